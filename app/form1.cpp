@@ -1,0 +1,305 @@
+#include "app/form1.h"
+
+#include "app/settingsstore.h"
+#include "app/textprogressbar.h"
+#include "app/texts.h"
+#include "conversion/pathhelpers.h"
+#include "filelist/addfolder.h"
+#include "platform/eventpump.h"
+#include "platform/shell.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRandomGenerator>
+#include <QSlider>
+#include <QTime>
+#include <QTreeView>
+
+namespace {
+
+// The window's layout is given in twips; 15 twips make one pixel at 96 dots per inch.
+QRect twips(int left, int top, int width, int height)
+{
+    return QRect(qRound(left / 15.0), qRound(top / 15.0), qRound(width / 15.0), qRound(height / 15.0));
+}
+
+QFont arialBold(qreal points)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(points);
+    font.setBold(true);
+    return font;
+}
+
+const QString ListTooltip = QStringLiteral("Drag and drop files here. Double-click item to remove it. Move | "
+                                           "line to right and out of window to reveal full names.");
+
+double timeSeededDraw()
+{
+    // Seeded from the seconds since midnight, as every start-up draws once.
+    QRandomGenerator generator(quint32(QTime::currentTime().msecsSinceStartOfDay() / 1000));
+    return generator.generateDouble();
+}
+
+} // namespace
+
+Form1::Form1(Form1Context context, QWidget *parent)
+    : QWidget(parent), randomDraw(timeSeededDraw), m_context(context), m_errorReport(context.shell)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setFont(arialBold(9));
+    setFixedSize(twips(0, 0, 8040, 8115).size());
+    createControls();
+    setTabOrder();
+    connectHandlers();
+    m_pointer.onChanged = [this](MousePointer value) { showPointer(value); };
+}
+
+Form1::~Form1() = default;
+
+void Form1::createControls()
+{
+    const auto button = [this](QWidget *parent, const char *name, const QString &caption, QRect place) {
+        auto *pushButton = new QPushButton(caption, parent);
+        pushButton->setObjectName(QLatin1String(name));
+        pushButton->setFont(arialBold(11.25));
+        pushButton->setGeometry(place);
+        pushButton->setMouseTracking(true);
+        pushButton->installEventFilter(this);
+        return pushButton;
+    };
+    const auto frame = [this](QWidget *parent, const char *name, const QString &caption, QRect place) {
+        auto *groupBox = new QGroupBox(caption, parent);
+        groupBox->setObjectName(QLatin1String(name));
+        groupBox->setGeometry(place);
+        groupBox->setMouseTracking(true);
+        groupBox->installEventFilter(this);
+        return groupBox;
+    };
+    const auto option = [](QWidget *parent, const char *name, const QString &caption, QRect place) {
+        auto *radioButton = new QRadioButton(caption, parent);
+        radioButton->setObjectName(QLatin1String(name));
+        radioButton->setGeometry(place);
+        // The two options are kept exclusive by the program: a start-up may restore both as cleared.
+        radioButton->setAutoExclusive(false);
+        return radioButton;
+    };
+
+    PushButton3 = button(this, "PushButton3", QStringLiteral("Help"), twips(120, 120, 7800, 405));
+
+    ListView1 = new QTreeView(this);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setGeometry(twips(120, 630, 7800, 2535));
+    ListView1->setModel(&m_fileList);
+    ListView1->setRootIsDecorated(false);
+    ListView1->setUniformRowHeights(true);
+    ListView1->setItemsExpandable(false);
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setDragEnabled(false);
+    ListView1->header()->setStretchLastSection(false);
+    ListView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ListView1->setToolTip(ListTooltip);
+    ListView1->setMouseTracking(true);
+    ListView1->viewport()->setMouseTracking(true);
+    ListView1->viewport()->installEventFilter(this);
+
+    PushButton1 = button(this, "PushButton1", QStringLiteral("Add HEIC File(s)"), twips(120, 3250, 3840, 405));
+    PushButton4 = button(this, "PushButton4", QStringLiteral("Add All HEIC File(s) In Folder"),
+                         twips(4080, 3250, 3840, 405));
+    PushButton6 = button(this, "PushButton6", QStringLiteral("Clear List"), twips(120, 3760, 3840, 405));
+    PushButton7 = button(this, "PushButton7", QStringLiteral("Load Sample/Example Files"),
+                         twips(4080, 3760, 3840, 405));
+
+    Frame1 = frame(this, "Frame1", QStringLiteral("JPEG Image Quality"), twips(120, 4220, 7800, 885));
+    Slider1 = new QSlider(Qt::Horizontal, Frame1);
+    Slider1->setObjectName(QStringLiteral("Slider1"));
+    Slider1->setGeometry(twips(120, 240, 7560, 540));
+    Slider1->setRange(1, 100);
+    Slider1->setValue(85);
+    Slider1->setSingleStep(1);
+    Slider1->setPageStep(5);
+    Slider1->setTickPosition(QSlider::TicksBelow);
+    Slider1->setTickInterval(1);
+
+    Frame2 = frame(this, "Frame2", QStringLiteral("Save Option"), twips(120, 5145, 7800, 1815));
+    Option1 = option(Frame2, "Option1", QStringLiteral("Save results to this folder:"), twips(240, 300, 3615, 255));
+    Option1->setChecked(true);
+    Frame3 = frame(Frame2, "Frame3", QString(), twips(480, 510, 6840, 810));
+    Text1 = new QLineEdit(Frame3);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setGeometry(twips(240, 300, 5670, 345));
+    PushButton9 = button(Frame3, "PushButton9", QStringLiteral("..."), twips(6000, 300, 600, 345));
+    Option2 = option(Frame2, "Option2", QStringLiteral("Save results in folder of original file"),
+                     twips(240, 1410, 3615, 255));
+
+    PushButton2 = button(this, "PushButton2", QStringLiteral("Start Converting"), twips(120, 7080, 7800, 405));
+    ProgressBar1 = new TextProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(twips(120, 7605, 7800, 405));
+    ProgressBar1->setBarText(QStringLiteral("Progress Bar"));
+
+    // The plain look until a skin replaces it: white window, frames and option buttons.
+    for (QWidget *widget : {static_cast<QWidget *>(this), static_cast<QWidget *>(Frame1),
+                            static_cast<QWidget *>(Frame2), static_cast<QWidget *>(Frame3),
+                            static_cast<QWidget *>(Option1), static_cast<QWidget *>(Option2)}) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        widget->setPalette(palette);
+        widget->setAutoFillBackground(true);
+    }
+    setMouseTracking(true);
+    installEventFilter(this);
+}
+
+void Form1::setTabOrder()
+{
+    // The keyboard order of the window's tab indexes; frames and the progress bar take no focus.
+    const QList<QWidget *> order = {ListView1,   PushButton1, PushButton4, PushButton2, PushButton6, PushButton7,
+                                    Slider1,     Text1,       PushButton9, Option1,     Option2,     PushButton3};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i - 1), order.at(i));
+    ListView1->setFocus();
+}
+
+void Form1::connectHandlers()
+{
+    const auto command = [this](QPushButton *pushButton, void (Form1::*handler)()) {
+        connect(pushButton, &QPushButton::clicked, this, [this, handler] { runCommand([this, handler] {
+            (this->*handler)();
+        }); });
+    };
+    command(PushButton3, &Form1::PushButton3_Click);
+    command(PushButton6, &Form1::PushButton6_Click);
+    connect(Option1, &QRadioButton::clicked, this, [this] {
+        setOptionValue(Option1, true);
+        OptionClick();
+    });
+    connect(Option2, &QRadioButton::clicked, this, [this] {
+        setOptionValue(Option2, true);
+        OptionClick();
+    });
+    connect(Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
+    connect(Slider1, &QSlider::valueChanged, this, &Form1::Slider1_Change);
+}
+
+void Form1::runCommand(const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (const ShutdownRequested &) {
+        // The window was closed in the middle of the command: it ends here, and so does the program.
+    }
+}
+
+void Form1::PushButton3_Click()
+{
+    ErrorTrap trap(m_errorReport, Texts::Location::Help);
+    trap.step(100, [this] { m_context.shell.message(Texts::HelpMessage); });
+}
+
+void Form1::PushButton6_Click()
+{
+    ErrorTrap trap(m_errorReport, Texts::Location::ClearList);
+    trap.step(100, [this] {
+        if (!m_pointer.isWait())
+            m_fileList.Clear();
+    });
+}
+
+void Form1::setOptionValue(QRadioButton *option, bool selected)
+{
+    option->setChecked(selected);
+    if (selected)
+        (option == Option1 ? Option2 : Option1)->setChecked(false);
+}
+
+void Form1::OptionClick()
+{
+    m_context.settings.WriteSetting(SettingKey::Option1, SettingsStore::fromBoolean(Option1->isChecked()));
+    m_context.settings.WriteSetting(SettingKey::Option2, SettingsStore::fromBoolean(Option2->isChecked()));
+    Frame3->setEnabled(Option1->isChecked());
+}
+
+void Form1::Text1_Change()
+{
+    m_context.settings.WriteSetting(SettingKey::Text1, Text1->text());
+}
+
+void Form1::Slider1_Change()
+{
+    Frame1->setTitle(QStringLiteral("Output JPG image quality: %1%").arg(Slider1->value()));
+    m_context.settings.WriteSetting(SettingKey::Slider1, QString::number(Slider1->value()));
+}
+
+void Form1::addPaths(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        if (FolderExists(path))
+            AddFolder::AddFilesInFolderTree(path, QStringLiteral("*.*"), m_fileList, m_errorReport);
+        else
+            m_fileList.Add(path);
+    }
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseMove) {
+        // The window-wide pointer rule: the hand over push buttons, the arrow over the background, the
+        // frames and the list; other controls leave the pointer as it is.
+        // A move that a child control ignored reaches its container too: the container's rule applies only
+        // where the pointer is over the container itself.
+        auto *widget = static_cast<QWidget *>(watched);
+        const QPoint position = static_cast<QMouseEvent *>(event)->position().toPoint();
+        if (qobject_cast<QPushButton *>(widget))
+            m_pointer.hover(MousePointer::Custom);
+        else if (widget == ListView1->viewport())
+            m_pointer.hover(MousePointer::Default);
+        else if ((widget == this || widget == Frame1 || widget == Frame2 || widget == Frame3)
+                 && !widget->childAt(position))
+            m_pointer.hover(MousePointer::Default);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form1::showPointer(MousePointer value)
+{
+    switch (value) {
+    case MousePointer::Wait:
+        setCursor(Qt::WaitCursor);
+        break;
+    case MousePointer::Custom:
+        setCursor(m_hasHandCursor ? m_handCursor : QCursor(Qt::ArrowCursor));
+        break;
+    case MousePointer::Default:
+        unsetCursor();
+        break;
+    }
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    // Closing the window ends the program at once, also in the middle of a long command; every setting
+    // was saved when it changed.
+    EventPump::requestShutdown();
+    QWidget::closeEvent(event);
+}
+
+QString AppTitleFromProductName(const QString &productName)
+{
+    if (!productName.contains(QLatin1Char(' ')))
+        return productName;
+    QString title = productName;
+    do {
+        const qsizetype space = title.lastIndexOf(QLatin1Char(' '));
+        if (space < 0)
+            break;
+        title.truncate(space);
+    } while (title.size() > 40);
+    return title;
+}

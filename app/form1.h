@@ -1,0 +1,113 @@
+#pragma once
+
+#include "app/errortrap.h"
+#include "app/windowpointer.h"
+#include "filelist/filelist.h"
+
+#include <QCursor>
+#include <QWidget>
+
+#include <functional>
+
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QTreeView;
+class SettingsStore;
+class Shell;
+class TextProgressBar;
+
+// What the main window needs from outside: the dialogs, the settings store, and the folder whose optional
+// files (skin, cursors, samples) it looks for.
+struct Form1Context
+{
+    Shell &shell;
+    SettingsStore &settings;
+    QString applicationFolder;
+};
+
+// The main window. Its controls keep the names they have on the window; its commands reach the program's
+// logic through the file list, the settings store and the shell.
+class Form1 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Form1(Form1Context context, QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // The load sequence: skin, cursor, home page, sample record, titles, list column, restored options.
+    void Form_Load();
+
+    void PushButton3_Click(); // Help
+    void PushButton6_Click(); // Clear List
+    void OptionClick();       // either option button
+    void Text1_Change();
+    void Slider1_Change();
+
+    // Adds paths as a drop onto the list adds them: files unchanged, folders with every file of their tree.
+    void addPaths(const QStringList &paths);
+
+    FileList &fileList() { return m_fileList; }
+    WindowPointer &pointer() { return m_pointer; }
+    ErrorReport &errorReport() { return m_errorReport; }
+    // The picture of the custom pointer, when the hand cursor file was loaded.
+    const QCursor *customPointerPicture() const { return m_hasHandCursor ? &m_handCursor : nullptr; }
+
+    // Draws the number from 0 up to 1 that decides the home-page visit; seeded from the time of day.
+    std::function<double()> randomDraw;
+
+    // Selects or clears one option button; selecting one clears the other.
+    void setOptionValue(QRadioButton *option, bool selected);
+
+    // The controls, by their names on the window.
+    QPushButton *PushButton1 = nullptr;
+    QPushButton *PushButton2 = nullptr;
+    QPushButton *PushButton3 = nullptr;
+    QPushButton *PushButton4 = nullptr;
+    QPushButton *PushButton6 = nullptr;
+    QPushButton *PushButton7 = nullptr;
+    QPushButton *PushButton9 = nullptr;
+    QTreeView *ListView1 = nullptr;
+    QGroupBox *Frame1 = nullptr;
+    QGroupBox *Frame2 = nullptr;
+    QGroupBox *Frame3 = nullptr;
+    QSlider *Slider1 = nullptr;
+    QRadioButton *Option1 = nullptr;
+    QRadioButton *Option2 = nullptr;
+    QLineEdit *Text1 = nullptr;
+    TextProgressBar *ProgressBar1 = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createControls();
+    void setTabOrder();
+    void connectHandlers();
+    void showPointer(MousePointer value);
+
+    // Load steps.
+    void ApplySkin();
+    void LoadHandCursor();
+    void OpenHomePageAtRandom();
+    void SetAppTitle();
+    void RestoreOptions(ErrorTrap &trap);
+
+    // Runs a command handler; closing the window in the middle of it ends it there.
+    void runCommand(const std::function<void()> &handler);
+
+    Form1Context m_context;
+    FileList m_fileList;
+    WindowPointer m_pointer;
+    ErrorReport m_errorReport;
+    QCursor m_handCursor;
+    bool m_hasHandCursor = false;
+};
+
+// The application title made from a product name: cut before the last space, again while longer than 40
+// characters. A name without a space is its own title.
+QString AppTitleFromProductName(const QString &productName);

@@ -1,0 +1,102 @@
+// The main window's load sequence and the pieces of its look.
+#include "app/cursorfile.h"
+#include "app/form1.h"
+#include "app/settingsstore.h"
+#include "app/texts.h"
+#include "conversion/pathhelpers.h"
+#include "platform/shell.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTreeView>
+
+namespace {
+
+QString besideProgram(const QString &folder, const QString &relativePath)
+{
+    return QDir(folder).filePath(relativePath);
+}
+
+} // namespace
+
+void Form1::Form_Load()
+{
+    ErrorTrap trap(m_errorReport, Texts::Location::FormLoad);
+    trap.step(100, [this] { ApplySkin(); });
+    if (trap.test(102, [this] { return PathExists(besideProgram(m_context.applicationFolder, QStringLiteral("HAND-M.CUR"))); }))
+        trap.step(104, [this] { LoadHandCursor(); });
+    trap.step(106, [this] { OpenHomePageAtRandom(); });
+    trap.step(130, [this] {
+        setWindowTitle(Texts::ProductName);
+        setWindowIcon(QIcon(QStringLiteral(":/quillmoor.ico")));
+        SetAppTitle();
+    });
+    trap.step(132, [this] { m_fileList.setColumnHeader(QStringLiteral("HEIC File(s)")); });
+    trap.step(134, [this] { ListView1->header()->resizeSection(0, qRound(7000 / 15.0)); });
+    trap.step(136, [this] { Text1->setText(m_context.settings.ReadSetting(SettingKey::Text1, GetDesktopFolder())); });
+    RestoreOptions(trap);
+}
+
+void Form1::RestoreOptions(ErrorTrap &trap)
+{
+    SettingsStore &settings = m_context.settings;
+    trap.step(138, [&] {
+        const int quality = SettingsStore::toInteger(settings.ReadSetting(SettingKey::Slider1));
+        // The slider accepts only its own range; a stored value outside it fails the step.
+        if (quality < Slider1->minimum() || quality > Slider1->maximum())
+            throw StepFailure(Texts::Failure::InvalidPropertyValue);
+        Slider1->setValue(quality);
+    });
+    trap.step(140, [this] { Frame1->setTitle(QStringLiteral("Output JPG image quality: %1%").arg(Slider1->value())); });
+    trap.step(142, [&] { setOptionValue(Option1, SettingsStore::toBoolean(settings.ReadSetting(SettingKey::Option1))); });
+    trap.step(144, [&] { setOptionValue(Option2, SettingsStore::toBoolean(settings.ReadSetting(SettingKey::Option2))); });
+    if (trap.test(146, [this] { return Option1->isChecked(); }))
+        trap.step(148, [this] { Frame3->setEnabled(true); });
+    else
+        trap.step(150, [this] { Frame3->setEnabled(false); });
+}
+
+void Form1::ApplySkin()
+{
+    const QString skinFile = besideProgram(m_context.applicationFolder, QStringLiteral("x/o.cjs"));
+    if (!QFileInfo(skinFile).isFile())
+        return;
+    // The button-face colour for the window and the controls that showed white, then the skin itself.
+    for (QWidget *widget : {static_cast<QWidget *>(this), static_cast<QWidget *>(Frame1),
+                            static_cast<QWidget *>(Frame2), static_cast<QWidget *>(Frame3),
+                            static_cast<QWidget *>(Option1), static_cast<QWidget *>(Option2)}) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+        widget->setPalette(palette);
+    }
+    QFile skin(skinFile);
+    if (!skin.open(QIODevice::ReadOnly))
+        throw StepFailure(skin.errorString());
+    setStyleSheet(QString::fromUtf8(skin.readAll()));
+}
+
+void Form1::LoadHandCursor()
+{
+    m_handCursor = loadCursorFile(besideProgram(m_context.applicationFolder, QStringLiteral("HAND-M.CUR")));
+    m_hasHandCursor = true;
+    if (m_pointer.value() == MousePointer::Custom)
+        showPointer(MousePointer::Custom);
+}
+
+void Form1::OpenHomePageAtRandom()
+{
+    const int n = int(randomDraw() * 100) + 1;
+    if (n == 7)
+        m_context.shell.openUrl(Texts::HomePage);
+}
+
+void Form1::SetAppTitle()
+{
+    m_context.shell.setAppTitle(AppTitleFromProductName(Texts::ProductName));
+}

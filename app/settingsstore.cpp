@@ -1,0 +1,146 @@
+#include "app/settingsstore.h"
+
+#include "app/errortrap.h"
+#include "app/texts.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+struct KeyInfo
+{
+    SettingKey key;
+    const char *name;
+    const char *defaultText;
+};
+
+// One table for every key and its default when absent. The output folder's default, the desktop folder,
+// depends on the user and is given by the caller.
+constexpr KeyInfo Keys[] = {
+    {SettingKey::Text1, "Text1", ""},
+    {SettingKey::Slider1, "Slider1", "85"},
+    {SettingKey::Option1, "Option1", "1"},
+    {SettingKey::Option2, "Option2", "0"},
+    {SettingKey::LastFolderDot, "LastFolderDot", ""},
+    {SettingKey::LastFolder, "LastFolder", ""},
+    {SettingKey::Extension, "Extension", "heic"},
+    {SettingKey::Snapshot, "Snapshot", ""},
+};
+
+const KeyInfo &info(SettingKey key)
+{
+    return Keys[static_cast<int>(key)];
+}
+
+const QString Section = QStringLiteral("Quillmoor");
+
+QString describeWriteFailure(const QString &fileName)
+{
+    const QFileInfo file(fileName);
+    if (!QFileInfo(file.absolutePath()).isDir())
+        return QStringLiteral("the folder %1 cannot be created").arg(file.absolutePath());
+    return QStringLiteral("%1 cannot be written").arg(fileName);
+}
+
+} // namespace
+
+SettingsStore::SettingsStore()
+    : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, Texts::MakerName,
+                                             Texts::MakerName))
+{
+}
+
+SettingsStore::SettingsStore(const QString &filePath)
+    : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
+{
+}
+
+SettingsStore::~SettingsStore() = default;
+
+QString SettingsStore::keyName(SettingKey key)
+{
+    return QLatin1String(info(key).name);
+}
+
+QString SettingsStore::defaultValue(SettingKey key)
+{
+    return QLatin1String(info(key).defaultText);
+}
+
+QString SettingsStore::qualifiedKey(SettingKey key) const
+{
+    return Section + QLatin1Char('/') + keyName(key);
+}
+
+QString SettingsStore::ReadSetting(SettingKey key) const
+{
+    return ReadSetting(key, defaultValue(key));
+}
+
+QString SettingsStore::ReadSetting(SettingKey key, const QString &defaultText) const
+{
+    const auto unsaved = m_unsaved.constFind(key);
+    if (unsaved != m_unsaved.constEnd())
+        return *unsaved;
+    const QVariant value = m_settings->value(qualifiedKey(key));
+    if (!value.isValid())
+        return defaultText;
+    // A hand-edited file may hold a list (a value with commas); the program only ever writes text.
+    if (value.metaType().id() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1String(", "));
+    return value.toString();
+}
+
+void SettingsStore::WriteSetting(SettingKey key, const QString &value)
+{
+    if (m_unsaved.isEmpty()) {
+        m_settings->setValue(qualifiedKey(key), value);
+        m_settings->sync();
+        // A damaged file reads as a format error, and the write replaces it with what the store knows:
+        // only a file that cannot be written loses anything.
+        if (m_settings->status() != QSettings::AccessError)
+            return;
+    }
+    // Once the store has failed, everything set afterwards lives in memory for the rest of the session.
+    m_unsaved.insert(key, value);
+    if (!m_failureReported) {
+        m_failureReported = true;
+        if (onWriteFailure)
+            onWriteFailure(describeWriteFailure(m_settings->fileName()));
+    }
+}
+
+QString SettingsStore::fileName() const
+{
+    return m_settings->fileName();
+}
+
+int SettingsStore::toInteger(const QString &text)
+{
+    bool ok = false;
+    const double number = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        throw StepFailure(Texts::Failure::TypeMismatch);
+    const double rounded = std::nearbyint(number);
+    if (rounded < std::numeric_limits<int>::min() || rounded > std::numeric_limits<int>::max())
+        throw StepFailure(Texts::Failure::Overflow);
+    return static_cast<int>(rounded);
+}
+
+bool SettingsStore::toBoolean(const QString &text)
+{
+    const QString word = text.trimmed();
+    if (word.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (word.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    bool ok = false;
+    const double number = word.toDouble(&ok);
+    if (!ok || std::isnan(number))
+        throw StepFailure(Texts::Failure::TypeMismatch);
+    return number != 0;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QSettings;
+
+// The keys the program remembers, each named after the control it mirrors or its use.
+enum class SettingKey { Text1, Slider1, Option1, Option2, LastFolderDot, LastFolder, Extension, Snapshot };
+
+// The per-user store of text values under the application name "Tarnwick" and the section "Quillmoor".
+// Every write goes to disk at once. A store that cannot be written keeps what was set in memory for the
+// rest of the session and tells its owner once, through onWriteFailure.
+class SettingsStore
+{
+public:
+    // The current user's store.
+    SettingsStore();
+    // A store kept in the given file (tests point it into a temporary folder).
+    explicit SettingsStore(const QString &filePath);
+    ~SettingsStore();
+
+    static QString keyName(SettingKey key);
+    // The default a key has when it was never written, as text.
+    static QString defaultValue(SettingKey key);
+
+    // The stored text, or the key's default when the key is absent.
+    QString ReadSetting(SettingKey key) const;
+    // The stored text, or the given default when the key is absent.
+    QString ReadSetting(SettingKey key, const QString &defaultText) const;
+    void WriteSetting(SettingKey key, const QString &value);
+
+    // Where the store lives, for the user's information.
+    QString fileName() const;
+
+    // Called once, with a plain description, the first time a write cannot be saved.
+    std::function<void(const QString &reason)> onWriteFailure;
+
+    // Typed conversions of stored text; both throw StepFailure ("Type mismatch", "Overflow") on bad text.
+    // A number is rounded to the nearest integer, halves to the even neighbour.
+    static int toInteger(const QString &text);
+    // "True" and "False" in any letter case, or a number (true when not zero).
+    static bool toBoolean(const QString &text);
+    static QString fromBoolean(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+
+private:
+    QString qualifiedKey(SettingKey key) const;
+
+    std::unique_ptr<QSettings> m_settings;
+    QHash<SettingKey, QString> m_unsaved; // what could not be written, so that reads still see it
+    bool m_failureReported = false;
+};

@@ -1,0 +1,75 @@
+#include "platform/qtshell.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace {
+
+// Message texts keep their carriage returns; the box shows each one as a line break.
+QString displayText(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+} // namespace
+
+void QtShell::showMessage(const QString &text, const QString &caption, Icon icon)
+{
+    QMessageBox box(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon, captionOrTitle(caption),
+                    displayText(text), QMessageBox::Ok, m_owner);
+    box.exec();
+}
+
+bool QtShell::askYesNo(const QString &text, const QString &caption)
+{
+    QMessageBox box(QMessageBox::NoIcon, captionOrTitle(caption), displayText(text),
+                    QMessageBox::Yes | QMessageBox::No, m_owner);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString QtShell::inputText(const QString &prompt, const QString &caption, const QString &defaultText)
+{
+    bool ok = false;
+    const QString answer = QInputDialog::getText(m_owner, captionOrTitle(caption), displayText(prompt),
+                                                 QLineEdit::Normal, defaultText, &ok);
+    return ok ? answer : QString();
+}
+
+QStringList QtShell::openFileNames(const QString &title, const QString &filterName, const QStringList &patterns)
+{
+    // Qt's own dialog matches its filter without regard to case; a native dialog may not, and phones name
+    // their files in upper case (IMG_0001.HEIC), so the program always uses Qt's dialog.
+    QFileDialog dialog(m_owner, title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilter(filterName + QLatin1String(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
+    dialog.selectFile(QString());
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+QString QtShell::chooseFolder(const QString &title, const QString &initialFolder)
+{
+    const QString start = QFileInfo(initialFolder).isDir() ? initialFolder : QString();
+    const QString chosen = QFileDialog::getExistingDirectory(m_owner, title, start, QFileDialog::ShowDirsOnly);
+    return chosen.isEmpty() ? QString() : QDir::toNativeSeparators(chosen);
+}
+
+void QtShell::openFolder(const QString &path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void QtShell::openUrl(const QString &url)
+{
+    QDesktopServices::openUrl(QUrl(url));
+}

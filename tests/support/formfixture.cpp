@@ -1,0 +1,33 @@
+#include "formfixture.h"
+
+#include "platform/eventpump.h"
+
+#include <QDir>
+
+FormFixture::FormFixture()
+{
+    QDir(sandbox.path()).mkpath(QStringLiteral("app"));
+    settings = std::make_unique<SettingsStore>(settingsFile());
+    EventPump::resetShutdown();
+}
+
+FormFixture::~FormFixture()
+{
+    form.reset();
+    EventPump::resetShutdown();
+}
+
+Form1 &FormFixture::load()
+{
+    form = std::make_unique<Form1>(Form1Context{shell, *settings, applicationFolder()});
+    form->randomDraw = [] { return 0.5; };
+    form->Form_Load();
+    return *form;
+}
+
+SettingsStore &FormFixture::reopenSettings()
+{
+    form.reset();
+    settings = std::make_unique<SettingsStore>(settingsFile());
+    return *settings;
+}

@@ -1,0 +1,153 @@
+#include "app/errortrap.h"
+#include "app/settingsstore.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestSettingsStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void absentKeysGiveTheirDefaults()
+    {
+        QTemporaryDir dir;
+        SettingsStore store(dir.filePath(QStringLiteral("Tarnwick.conf")));
+        QCOMPARE(store.ReadSetting(SettingKey::Slider1), QStringLiteral("85"));
+        QCOMPARE(store.ReadSetting(SettingKey::Option1), QStringLiteral("1"));
+        QCOMPARE(store.ReadSetting(SettingKey::Option2), QStringLiteral("0"));
+        QCOMPARE(store.ReadSetting(SettingKey::Extension), QStringLiteral("heic"));
+        QCOMPARE(store.ReadSetting(SettingKey::LastFolder), QString());
+        QCOMPARE(store.ReadSetting(SettingKey::Snapshot, QStringLiteral("False")), QStringLiteral("False"));
+    }
+
+    void writesReachTheFileAtOnceAsText()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Tarnwick.conf"));
+        {
+            SettingsStore store(path);
+            store.WriteSetting(SettingKey::Slider1, QStringLiteral("70"));
+            store.WriteSetting(SettingKey::Option1, SettingsStore::fromBoolean(false));
+            store.WriteSetting(SettingKey::Text1, QString());
+            store.WriteSetting(SettingKey::LastFolder, QStringLiteral("/home/me/Pictures, 2024/späce é"));
+            // Another store on the same file sees the values before the first one is gone: nothing is buffered.
+            SettingsStore other(path);
+            QCOMPARE(other.ReadSetting(SettingKey::Slider1), QStringLiteral("70"));
+        }
+        SettingsStore reopened(path);
+        QCOMPARE(reopened.ReadSetting(SettingKey::Slider1), QStringLiteral("70"));
+        QCOMPARE(reopened.ReadSetting(SettingKey::Option1), QStringLiteral("False"));
+        // An emptied text stays empty: the default applies only to an absent key.
+        QCOMPARE(reopened.ReadSetting(SettingKey::Text1, QStringLiteral("/default/")), QString());
+        QCOMPARE(reopened.ReadSetting(SettingKey::LastFolder), QStringLiteral("/home/me/Pictures, 2024/späce é"));
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray content = file.readAll();
+        QVERIFY(content.contains("[Quillmoor]"));
+        QVERIFY(content.contains("Slider1=70"));
+        QVERIFY(content.contains("Option1=False"));
+    }
+
+    void unwritableStoreKeepsValuesAndTellsOnce()
+    {
+        QTemporaryDir dir;
+        // A file where the store's folder should be stops even root.
+        QFile blocker(dir.filePath(QStringLiteral("Tarnwick")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        SettingsStore store(dir.filePath(QStringLiteral("Tarnwick/Tarnwick.conf")));
+        QStringList reasons;
+        store.onWriteFailure = [&](const QString &reason) { reasons.append(reason); };
+
+        store.WriteSetting(SettingKey::Slider1, QStringLiteral("40"));
+        store.WriteSetting(SettingKey::Text1, QStringLiteral("/out/"));
+        store.WriteSetting(SettingKey::Slider1, QStringLiteral("41"));
+
+        QCOMPARE(reasons.size(), 1);
+        QVERIFY(!reasons.first().isEmpty());
+        QCOMPARE(store.ReadSetting(SettingKey::Slider1), QStringLiteral("41"));
+        QCOMPARE(store.ReadSetting(SettingKey::Text1), QStringLiteral("/out/"));
+    }
+
+    void damagedFilesNeverCrash_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QByteArray binary;
+        for (int i = 0; i < 4096; ++i)
+            binary.append(char((i * 7919) % 256));
+        QTest::newRow("binary") << binary;
+        QTest::newRow("unterminated section") << QByteArray("[Quillmoor\nSlider1=70\n");
+        QTest::newRow("bad escapes") << QByteArray("[Quillmoor]\nSlider1=\"\\x\\u12\nText1=@Invalid(\n");
+        QTest::newRow("list value") << QByteArray("[Quillmoor]\nSlider1=70, 80\n");
+    }
+
+    void damagedFilesNeverCrash()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Tarnwick.conf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+
+        {
+            SettingsStore store(path);
+            bool failed = false;
+            store.onWriteFailure = [&](const QString &) { failed = true; };
+            (void)store.ReadSetting(SettingKey::Slider1);
+            (void)store.ReadSetting(SettingKey::Text1);
+            store.WriteSetting(SettingKey::Slider1, QStringLiteral("60"));
+            QCOMPARE(store.ReadSetting(SettingKey::Slider1), QStringLiteral("60"));
+            QVERIFY(!failed);
+        }
+        // The damaged file was replaced by a sound one.
+        QCOMPARE(SettingsStore(path).ReadSetting(SettingKey::Slider1), QStringLiteral("60"));
+    }
+
+    void typedConversions_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("asInteger"); // "error" when it is one
+        QTest::addColumn<QString>("asBoolean");
+        QTest::newRow("85") << "85" << "85" << "true";
+        QTest::newRow("0") << "0" << "0" << "false";
+        QTest::newRow("True") << "True" << "error" << "true";
+        QTest::newRow("false lower") << "false" << "error" << "false";
+        QTest::newRow("-1") << "-1" << "-1" << "true";
+        QTest::newRow("84.5 to even") << "84.5" << "84" << "true";
+        QTest::newRow("85.5 to even") << "85.5" << "86" << "true";
+        QTest::newRow("spaces") << " 70 " << "70" << "true";
+        QTest::newRow("abc") << "abc" << "error" << "error";
+        QTest::newRow("maybe") << "maybe" << "error" << "error";
+        QTest::newRow("empty") << "" << "error" << "error";
+        QTest::newRow("huge") << "1e12" << "error" << "true";
+    }
+
+    void typedConversions()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, asInteger);
+        QFETCH(QString, asBoolean);
+        QString integer;
+        try {
+            integer = QString::number(SettingsStore::toInteger(text));
+        } catch (const StepFailure &) {
+            integer = QStringLiteral("error");
+        }
+        QCOMPARE(integer, asInteger);
+        QString boolean;
+        try {
+            boolean = SettingsStore::toBoolean(text) ? QStringLiteral("true") : QStringLiteral("false");
+        } catch (const StepFailure &) {
+            boolean = QStringLiteral("error");
+        }
+        QCOMPARE(boolean, asBoolean);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsStore)
+#include "tst_settingsstore.moc"
