@@ -52,12 +52,17 @@ Form1::Form1(Form1Context context, QWidget *parent)
     : QWidget(parent), randomDraw(timeSeededDraw), m_context(context), m_errorReport(context.shell)
 {
     setObjectName(QStringLiteral("Form1"));
+    setAttribute(Qt::WA_StyledBackground); // lets the skin paint the window's own background
     setFont(arialBold(9));
     setFixedSize(twips(0, 0, 8040, 8115).size());
     createControls();
     setTabOrder();
     connectHandlers();
     m_pointer.onChanged = [this](MousePointer value) { showPointer(value); };
+    // The window keeps working with what the user sets; the user hears once that it won't be remembered.
+    m_context.settings.onWriteFailure = [this](const QString &reason) {
+        m_context.shell.showMessage(Texts::SettingsNotSaved.arg(reason), QString(), Shell::Icon::Warning);
+    };
 }
 
 Form1::~Form1() = default;

@@ -16,9 +16,6 @@ int main(int argc, char *argv[])
     SettingsStore settings;
     Form1 form({shell, settings, QApplication::applicationDirPath()});
     shell.setOwner(&form);
-    settings.onWriteFailure = [&shell](const QString &reason) {
-        shell.showMessage(Texts::SettingsNotSaved.arg(reason), QString(), Shell::Icon::Warning);
-    };
 
     form.Form_Load();
     form.show();
