@@ -4,11 +4,15 @@
 #include "app/textprogressbar.h"
 #include "app/texts.h"
 #include "conversion/pathhelpers.h"
+#include "filelist/addfiles.h"
 #include "filelist/addfolder.h"
+#include "filelist/listremoval.h"
+#include "filelist/listreorder.h"
 #include "platform/eventpump.h"
 #include "platform/shell.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -112,6 +116,11 @@ void Form1::createControls()
     ListView1->setToolTip(ListTooltip);
     ListView1->setMouseTracking(true);
     ListView1->viewport()->setMouseTracking(true);
+    // Installed before the window's own filter, which therefore sees every move first: the pointer rule
+    // applies also to the moves that the reorder takes for itself.
+    m_listReorder = new ListReorder(ListView1, m_fileList,
+                                    QDir(m_context.applicationFolder).filePath(QStringLiteral("drag.ico")), this);
+    m_listRemoval = new ListRemoval(ListView1, m_fileList, m_pointer, this);
     ListView1->viewport()->installEventFilter(this);
 
     PushButton1 = button(this, "PushButton1", QStringLiteral("Add HEIC File(s)"), twips(120, 3250, 3840, 405));
@@ -179,6 +188,7 @@ void Form1::connectHandlers()
             (this->*handler)();
         }); });
     };
+    command(PushButton1, &Form1::PushButton1_Click);
     command(PushButton3, &Form1::PushButton3_Click);
     command(PushButton6, &Form1::PushButton6_Click);
     connect(Option1, &QRadioButton::clicked, this, [this] {
@@ -200,6 +210,11 @@ void Form1::runCommand(const std::function<void()> &handler)
     } catch (const ShutdownRequested &) {
         // The window was closed in the middle of the command: it ends here, and so does the program.
     }
+}
+
+void Form1::PushButton1_Click()
+{
+    AddFiles::AddHeicFiles(m_context.shell, m_fileList, m_errorReport);
 }
 
 void Form1::PushButton3_Click()
