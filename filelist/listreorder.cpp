@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 ListReorder::ListReorder(QAbstractItemView *view, FileList &list, QString dragIconPath, QObject *parent)
     : QObject(parent), m_view(view), m_list(list), m_dragIconPath(std::move(dragIconPath))
@@ -70,14 +71,21 @@ void ListReorder::swapWith(const QModelIndex &hit)
 
 void ListReorder::scrollPastEdge(const QPoint &position, const QModelIndex &hit)
 {
-    // Within one row of the viewport's top or bottom edge, the next item that way comes into view, so
-    // the dragged text can travel beyond what the list shows.
+    // Within one row of the viewport's top or bottom edge the list scrolls one row that way: the next item
+    // comes into view under the pointer, so the dragged text goes on travelling one position at a time.
+    // (Bringing it wholly into view could scroll two rows past a half-shown last row, and the next swap
+    // would skip an item.)
     const int rowHeight = m_view->visualRect(hit).height();
-    const int row = hit.row();
-    if (position.y() < rowHeight && row > 0)
-        m_view->scrollTo(m_list.index(row - 1, 0), QAbstractItemView::EnsureVisible);
-    else if (position.y() >= m_view->viewport()->height() - rowHeight && row + 1 < m_list.Count())
-        m_view->scrollTo(m_list.index(row + 1, 0), QAbstractItemView::EnsureVisible);
+    int direction = 0;
+    if (position.y() < rowHeight && hit.row() > 0)
+        direction = -1;
+    else if (position.y() >= m_view->viewport()->height() - rowHeight && hit.row() + 1 < m_list.Count())
+        direction = 1;
+    if (direction == 0)
+        return;
+    QScrollBar *scrollBar = m_view->verticalScrollBar();
+    const int oneRow = m_view->verticalScrollMode() == QAbstractItemView::ScrollPerItem ? 1 : rowHeight;
+    scrollBar->setValue(scrollBar->value() + direction * oneRow);
 }
 
 bool ListReorder::eventFilter(QObject *watched, QEvent *event)

@@ -208,14 +208,16 @@ private slots:
         QCOMPARE(list.items(), (QStringList{u"/p/C.heic"_s, u"/p/A.heic"_s, u"/p/B.heic"_s}));
     }
 
-    // A swap with the pointer within one row of the list's top or bottom edge brings the next item that
-    // way into view; elsewhere, at the ends of the list, or without a swap, nothing scrolls.
-    void swapNearAnEdgeScrollsOneItem_data()
+    // A swap with the pointer within one row of the list's top or bottom edge scrolls one row that way,
+    // so that the next item comes under the pointer: the dragged text goes on travelling one position per
+    // move and the items it passes keep their order. Elsewhere, at the ends of the list, or without a swap,
+    // nothing scrolls.
+    void swapNearAnEdgeScrollsOneRow_data()
     {
         QTest::addColumn<QString>("start");    // where the list is scrolled: top, middle, bottom
         QTest::addColumn<QString>("edge");     // where the pointer goes: top, middle, bottom
         QTest::addColumn<bool>("duplicates");
-        QTest::addColumn<int>("direction");    // -1 the item before comes into view, +1 the item after
+        QTest::addColumn<int>("direction");    // -1 the list scrolls up, +1 down
         QTest::newRow("top edge") << "middle" << "top" << false << -1;
         QTest::newRow("bottom edge") << "top" << "bottom" << false << 1;
         QTest::newRow("bottom edge, scrolled") << "middle" << "bottom" << false << 1;
@@ -225,7 +227,7 @@ private slots:
         QTest::newRow("no swap") << "middle" << "top" << true << 0;
     }
 
-    void swapNearAnEdgeScrollsOneItem()
+    void swapNearAnEdgeScrollsOneRow()
     {
         QFETCH(QString, start);
         QFETCH(QString, edge);
@@ -247,20 +249,24 @@ private slots:
         if (!list.view->indexAt(QPoint(10, y)).isValid()) // the blank below the last item
             y = list.view->visualRect(list.view->model()->index(39, 0)).bottom() - 1;
         QVERIFY(y < rowHeight || y >= height - rowHeight || edge == u"middle");
-        const int hit = list.view->indexAt(QPoint(10, y)).row() + 1;
+        const QPoint pointer(10, y);
+        const int hit = list.view->indexAt(pointer).row() + 1;
         const int picked = edge == u"top" ? hit + 1 : hit - 1;
         const int scrolledBefore = scrollBar->value();
 
         list.press(picked);
-        QTest::mouseMove(list.viewport(), QPoint(10, y));
-
-        QCOMPARE(list.items().at(hit - 1), duplicates ? items.at(hit - 1) : items.at(picked - 1));
+        QTest::mouseMove(list.viewport(), pointer);
         const int scrolled = scrollBar->value() - scrolledBefore;
         QCOMPARE(scrolled > 0 ? 1 : scrolled < 0 ? -1 : 0, direction);
-        if (direction != 0) {
-            const QRect shown = list.view->visualRect(list.view->model()->index(hit - 1 + direction, 0));
-            QVERIFY(list.viewport()->rect().contains(shown));
-        }
+        QCOMPARE(list.view->indexAt(pointer).row() + 1, hit + direction);
+        // Two more moves on the same spot carry the text on, one position each.
+        QTest::mouseMove(list.viewport(), pointer + QPoint(1, 0));
+        QTest::mouseMove(list.viewport(), pointer);
+
+        QStringList expected = items;
+        expected.move(picked - 1, hit - 1 + 2 * direction);
+        QCOMPARE(list.items(), expected);
+        QCOMPARE(list.selected(), duplicates ? picked : hit + 2 * direction);
     }
 
     void deleteAndDoubleClickRemoveTheSelectedItem_data()
