@@ -26,7 +26,10 @@ public:
     void showMessage(const QString &, const QString &, Icon) override {}
     bool askYesNo(const QString &, const QString &) override { return false; }
     QString inputText(const QString &, const QString &, const QString &) override { return {}; }
-    QStringList openFileNames(const QString &, const QString &, const QStringList &) override { return selection; }
+    QStringList openFileNames(const QString &, const QString &, const QStringList &) override
+    {
+        return selection;
+    }
     QString chooseFolder(const QString &, const QString &) override { return {}; }
     void openFolder(const QString &) override {}
     void openUrl(const QString &) override {}
@@ -44,15 +47,16 @@ void measure(const char *what, const std::function<void()> &work)
 
 QString photoPath(int number)
 {
-    return QStringLiteral("/home/user/Pictures/Holiday 2021/IMG_%1.HEIC").arg(number, 5, 10, QLatin1Char('0'));
+    return QStringLiteral("/home/user/Pictures/Holiday 2021/IMG_%1.HEIC")
+        .arg(number, 5, 10, QLatin1Char('0'));
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
@@ -101,7 +105,8 @@ int main(int argc, char *argv[])
 
     // The most the dialog's buffer holds in one selection of such names.
     for (int i = 1; i <= 2000; ++i)
-        shell.selection.append(QStringLiteral("/home/user/Pictures/IMG_%1.HEIC").arg(i, 4, 10, QLatin1Char('0')));
+        shell.selection.append(
+            QStringLiteral("/home/user/Pictures/IMG_%1.HEIC").arg(i, 4, 10, QLatin1Char('0')));
     measure("Add HEIC File(s) with 2,000 chosen files", [&] { form.PushButton1->click(); });
     std::printf("  items added: %d\n", list.Count());
     measure("Clear List", [&] { form.PushButton6->click(); });

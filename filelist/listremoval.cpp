@@ -6,7 +6,8 @@
 #include <QAbstractItemView>
 #include <QKeyEvent>
 
-ListRemoval::ListRemoval(QAbstractItemView *view, FileList &list, const WindowPointer &pointer, QObject *parent)
+ListRemoval::ListRemoval(QAbstractItemView *view, FileList &list, const WindowPointer &pointer,
+                         QObject *parent)
     : QObject(parent), m_view(view), m_list(list), m_pointer(pointer)
 {
     m_view->installEventFilter(this);
@@ -33,8 +34,8 @@ void ListRemoval::RemoveSelectedItem()
 
 bool ListRemoval::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+    if (watched == m_view && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
         RemoveSelectedItem();
         return true;
     }

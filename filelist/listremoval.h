@@ -13,7 +13,8 @@ class ListRemoval : public QObject
     Q_OBJECT
 
 public:
-    ListRemoval(QAbstractItemView *view, FileList &list, const WindowPointer &pointer, QObject *parent = nullptr);
+    ListRemoval(QAbstractItemView *view, FileList &list, const WindowPointer &pointer,
+                QObject *parent = nullptr);
 
     // Removes the selected item, unless the window is busy or nothing is selected; the item that takes its
     // place becomes the selected one, so that Delete can be pressed again.

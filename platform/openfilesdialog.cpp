@@ -7,6 +7,7 @@ void setUpOpenFilesDialog(QFileDialog &dialog, const QString &filterName, const 
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilter(filterName + QLatin1String(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
+    dialog.setNameFilter(filterName + QLatin1String(" (") + patterns.join(QLatin1Char(' ')) +
+                         QLatin1Char(')'));
     dialog.selectFile(QString());
 }

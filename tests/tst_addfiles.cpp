@@ -52,8 +52,9 @@ private slots:
         QTest::addColumn<QString>("result");
         QTest::newRow("none") << QStringList() << false << QString();
         QTest::newRow("one, as returned") << QStringList{u"/p//a.heic"_s} << false << "/p//a.heic";
-        QTest::newRow("three in a folder") << QStringList{u"/p/q/b.HEIC"_s, u"/p/q/a.heic"_s, u"/p/q/c.heif"_s} << false
-                                           << nulJoined({u"/p/q"_s, u"b.HEIC"_s, u"a.heic"_s, u"c.heif"_s});
+        QTest::newRow("three in a folder")
+            << QStringList{u"/p/q/b.HEIC"_s, u"/p/q/a.heic"_s, u"/p/q/c.heif"_s} << false
+            << nulJoined({u"/p/q"_s, u"b.HEIC"_s, u"a.heic"_s, u"c.heif"_s});
         QTest::newRow("root keeps its separator") << QStringList{u"/a.heic"_s, u"/b.heic"_s} << false
                                                   << nulJoined({u"/"_s, u"a.heic"_s, u"b.heic"_s});
         QTest::newRow("drive root") << QStringList{u"C:\\a.heic"_s, u"C:\\b.heic"_s} << true
@@ -71,7 +72,8 @@ private slots:
         QFETCH(QStringList, paths);
         QFETCH(bool, windowsStyle);
         QFETCH(QString, result);
-        QCOMPARE(AddFiles::DialogResult(paths, windowsStyle ? PathStyle::windows() : PathStyle::posix()), result);
+        QCOMPARE(AddFiles::DialogResult(paths, windowsStyle ? PathStyle::windows() : PathStyle::posix()),
+                 result);
     }
 
     void commandAddsTheSelection_data()
@@ -80,12 +82,11 @@ private slots:
         QTest::addColumn<QStringList>("chosen");
         QTest::addColumn<QStringList>("items");
         QTest::newRow("cancel") << QStringList() << QStringList() << QStringList();
-        QTest::newRow("one, as returned") << QStringList() << QStringList{u"/p//IMG_0001.HEIC"_s}
-                                          << QStringList{u"/p//IMG_0001.HEIC"_s};
-        QTest::newRow("three, in the dialog's order") << QStringList{u"/x.heic"_s}
-                                                      << QStringList{u"/p/q/c.heic"_s, u"/p/q/a.heic"_s, u"/p/q/b.heif"_s}
-                                                      << QStringList{u"/x.heic"_s, u"/p/q/c.heic"_s, u"/p/q/a.heic"_s,
-                                                                     u"/p/q/b.heif"_s};
+        QTest::newRow("one, as returned")
+            << QStringList() << QStringList{u"/p//IMG_0001.HEIC"_s} << QStringList{u"/p//IMG_0001.HEIC"_s};
+        QTest::newRow("three, in the dialog's order")
+            << QStringList{u"/x.heic"_s} << QStringList{u"/p/q/c.heic"_s, u"/p/q/a.heic"_s, u"/p/q/b.heif"_s}
+            << QStringList{u"/x.heic"_s, u"/p/q/c.heic"_s, u"/p/q/a.heic"_s, u"/p/q/b.heif"_s};
         QTest::newRow("root") << QStringList() << QStringList{u"/a.heic"_s, u"/b.heic"_s}
                               << QStringList{u"/a.heic"_s, u"/b.heic"_s};
         QTest::newRow("already listed") << QStringList{u"/p/a.heic"_s} << QStringList{u"/p/a.heic"_s}
@@ -141,8 +142,10 @@ private slots:
 
         QCOMPARE(list.items(), QStringList{u"/kept.heic"_s});
         QCOMPARE(shell.messages.size(), 1);
-        QCOMPARE(shell.messages.first().text,
-                 QStringLiteral("You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button."));
+        QCOMPARE(
+            shell.messages.first().text,
+            QStringLiteral(
+                "You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button."));
         QCOMPARE(shell.messages.first().caption, QStringLiteral("Quillmoor"));
         QCOMPARE(shell.messages.first().icon, Shell::Icon::None);
     }
@@ -162,7 +165,8 @@ private slots:
     void dialogListsHeicFilesOfAnyCase()
     {
         QTemporaryDir folder;
-        const QStringList names = {u"IMG_0001.HEIC"_s, u"a.heic"_s, u"b.heif"_s, u"c.Heif"_s, u"d.jpg"_s, u"notes.txt"_s, u"heic"_s};
+        const QStringList names = {u"IMG_0001.HEIC"_s, u"a.heic"_s,    u"b.heif"_s, u"c.Heif"_s,
+                                   u"d.jpg"_s,         u"notes.txt"_s, u"heic"_s};
         for (const QString &name : names) {
             QFile file(folder.filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly));

@@ -214,10 +214,11 @@ private slots:
     // nothing scrolls.
     void swapNearAnEdgeScrollsOneRow_data()
     {
-        QTest::addColumn<QString>("start");    // where the list is scrolled: top, middle, bottom
-        QTest::addColumn<QString>("edge");     // where the pointer goes: top, middle, bottom
+        QTest::addColumn<QString>("start"); // where the list is scrolled: top, middle, bottom
+        QTest::addColumn<QString>("edge");  // where the pointer goes: top, middle, bottom
         QTest::addColumn<bool>("duplicates");
-        QTest::addColumn<int>("direction");    // -1 the list scrolls up, +1 down
+        QTest::addColumn<int>("direction"); // -1 the list scrolls up, +1 down
+        // clang-format off
         QTest::newRow("top edge") << "middle" << "top" << false << -1;
         QTest::newRow("bottom edge") << "top" << "bottom" << false << 1;
         QTest::newRow("bottom edge, scrolled") << "middle" << "bottom" << false << 1;
@@ -225,6 +226,7 @@ private slots:
         QTest::newRow("first item at the top") << "top" << "top" << false << 0;
         QTest::newRow("last item at the bottom") << "bottom" << "bottom" << false << 0;
         QTest::newRow("no swap") << "middle" << "top" << true << 0;
+        // clang-format on
     }
 
     void swapNearAnEdgeScrollsOneRow()
@@ -286,7 +288,8 @@ private slots:
             if (trigger == u"delete")
                 QTest::keyClick(list.view, Qt::Key_Delete);
             else if (trigger == u"delete with modifiers")
-                QTest::keyClick(list.view, Qt::Key_Delete, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+                QTest::keyClick(list.view, Qt::Key_Delete,
+                                Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
             else
                 list.doubleClick(list.at(position));
         };
