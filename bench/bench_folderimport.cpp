@@ -53,7 +53,9 @@ void makeTree(const QString &root, int folders, int filesPerFolder)
         made.append(folder);
         for (int f = 0; f < filesPerFolder; ++f) {
             const char *extension = f % 5 == 4 ? (f % 2 ? ".jpg" : ".txt") : (f % 2 ? ".HEIC" : ".heic");
-            QFile file(folder + QStringLiteral("/IMG_%1%2").arg(f, 4, 10, QLatin1Char('0')).arg(QLatin1String(extension)));
+            QFile file(
+                folder +
+                QStringLiteral("/IMG_%1%2").arg(f, 4, 10, QLatin1Char('0')).arg(QLatin1String(extension)));
             file.open(QIODevice::WriteOnly);
         }
     }
@@ -64,8 +66,8 @@ double runFind(const QString &root, int &count)
     QElapsedTimer timer;
     timer.start();
     QProcess find;
-    find.start(QStringLiteral("find"), {root, QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-iname"),
-                                        QStringLiteral("*.heic")});
+    find.start(QStringLiteral("find"), {root, QStringLiteral("-type"), QStringLiteral("f"),
+                                        QStringLiteral("-iname"), QStringLiteral("*.heic")});
     find.waitForFinished(-1);
     const double ms = timer.nsecsElapsed() / 1e6;
     count = int(find.readAllStandardOutput().count('\n'));

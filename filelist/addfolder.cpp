@@ -6,8 +6,8 @@
 #include "filelist/fileattributes.h"
 #include "filelist/filelist.h"
 #include "filelist/folderlisting.h"
-#include "filelist/wildcardpattern.h"
 #include "filelist/scanpacer.h"
+#include "filelist/wildcardpattern.h"
 #include "platform/shell.h"
 
 #include <QDir>
@@ -30,7 +30,12 @@ public:
     void pass(QStringList &folders, bool recurse);
 
 private:
-    enum class Outcome { Listed, Skipped, Unlistable };
+    enum class Outcome
+    {
+        Listed,
+        Skipped,
+        Unlistable
+    };
 
     Outcome examine(const QString &folder, QStringList &children);
     bool acceptSubfolder(const FolderListing::Entry &entry);
@@ -96,7 +101,8 @@ FolderScan::Outcome FolderScan::examine(const QString &folder, QStringList &chil
         if (entry.type == FolderListing::EntryType::Folder && acceptSubfolder(entry))
             children.append(folder + entry.name + separator());
     }
-    if (failure == FolderListing::Failure::PermissionDenied || failure == FolderListing::Failure::PathNotFound)
+    if (failure == FolderListing::Failure::PermissionDenied ||
+        failure == FolderListing::Failure::PathNotFound)
         return Outcome::Unlistable;
     return Outcome::Listed;
 }
@@ -178,6 +184,9 @@ void AddFilesInFolderTree(const QString &folder, const QString &pattern, FileLis
 
 void AddFilesInFolderTree(const QString &folder, const QString &pattern, FileList &list, ErrorTrap &trap)
 {
+    // No folder is not the root: an empty path would otherwise become the whole file system.
+    if (folder.isEmpty())
+        return;
     ScanPacer pacer;
     QStringList folders;
     trap.step(118, [&] { folders = QStringList{folder + separator()}; });
@@ -236,8 +245,8 @@ bool HasOddChars(const QString &name)
 QString BrowseForFolder(Shell &shell, const QString &title, const QString &initialFolder)
 {
     QString chosen = shell.chooseFolder(title, initialFolder);
-    while (chosen.size() > 1 && (chosen.endsWith(separator()) || chosen.endsWith(QLatin1Char('/')))
-           && !QDir(chosen).isRoot())
+    while (chosen.size() > 1 && (chosen.endsWith(separator()) || chosen.endsWith(QLatin1Char('/'))) &&
+           !QDir(chosen).isRoot())
         chosen.chop(1);
     return chosen;
 }

@@ -16,9 +16,9 @@ constexpr int Directory = 16;
 constexpr int Archive = 32;
 constexpr int ReparsePoint = 1024;
 
-constexpr int HiddenSystemFolder = Hidden | System | Directory;                  // 22
+constexpr int HiddenSystemFolder = Hidden | System | Directory;                    // 22
 constexpr int HiddenSystemFolderLink = Hidden | System | Directory | ReparsePoint; // 1046
-constexpr int HiddenArchiveFile = Hidden | Archive;                               // 34
+constexpr int HiddenArchiveFile = Hidden | Archive;                                // 34
 
 // The whole attribute value of a path; nothing when the path cannot be examined.
 std::optional<int> value(const QString &path);

@@ -50,7 +50,8 @@ bool FileDropTarget::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         drop->acceptProposedAction();
-        QMetaObject::invokeMethod(this, [this, paths] { m_handler(paths); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, paths] { m_handler(paths); }, Qt::QueuedConnection);
         return true;
     }
     default:

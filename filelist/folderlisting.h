@@ -12,7 +12,12 @@
 // open folder, links followed.
 namespace FolderListing {
 
-enum class EntryType { File, Folder, Other };
+enum class EntryType
+{
+    File,
+    Folder,
+    Other
+};
 
 struct Entry
 {
@@ -22,7 +27,13 @@ struct Entry
 };
 
 // Why a folder could not be listed: no permission to read it, or no such folder (anymore).
-enum class Failure { None, PermissionDenied, PathNotFound, Other };
+enum class Failure
+{
+    None,
+    PermissionDenied,
+    PathNotFound,
+    Other
+};
 
 // Appends the folder's entries in listing order, "." and ".." left out. Entries read before a failure
 // are kept.

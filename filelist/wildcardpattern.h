@@ -15,7 +15,7 @@ public:
 private:
     static bool matchFolded(const QString &pattern, const QString &name);
 
-    QString m_pattern;      // case-folded
+    QString m_pattern;        // case-folded
     QString m_withoutDotStar; // the pattern less a trailing ".*", or empty when it has none
     bool m_hasDotStar = false;
     bool m_matchesEverything = false;

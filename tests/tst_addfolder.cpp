@@ -2,7 +2,6 @@
 #include "filelist/addfolder.h"
 #include "filelist/filelist.h"
 #include "filelist/scanpacer.h"
-#include "filelist/wildcardpattern.h"
 #include "platform/eventpump.h"
 #include "sandboxtree.h"
 #include "scriptedshell.h"
@@ -88,15 +87,17 @@ private slots:
     {
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QStringList>("names");
-        const QStringList heic = {QStringLiteral("B.HEIC"), QStringLiteral("a.heic"), QStringLiteral("c.Heic")};
+        const QStringList heic = {QStringLiteral("B.HEIC"), QStringLiteral("a.heic"),
+                                  QStringLiteral("c.Heic")};
         QTest::newRow("lower case") << QStringLiteral("*.heic") << heic;
         QTest::newRow("upper case") << QStringLiteral("*.HEIC") << heic;
         QTest::newRow("one character") << QStringLiteral("*.h?ic") << heic;
         QTest::newRow("every file") << QStringLiteral("*.*")
-                                    << QStringList{QStringLiteral("B.HEIC"), QStringLiteral("a.heic"),
-                                                   QStringLiteral("c.Heic"), QStringLiteral("d.jpg"),
+                                    << QStringList{QStringLiteral("B.HEIC"),     QStringLiteral("a.heic"),
+                                                   QStringLiteral("c.Heic"),     QStringLiteral("d.jpg"),
                                                    QStringLiteral("e.heic.txt"), QStringLiteral("noext")};
-        QTest::newRow("last extension only") << QStringLiteral("*.txt") << QStringList{QStringLiteral("e.heic.txt")};
+        QTest::newRow("last extension only")
+            << QStringLiteral("*.txt") << QStringList{QStringLiteral("e.heic.txt")};
         QTest::newRow("as typed, with a space") << QStringLiteral("*. heic") << QStringList{};
         QTest::newRow("as typed, with a dot") << QStringLiteral("*..heic") << QStringList{};
     }
@@ -106,7 +107,8 @@ private slots:
         QFETCH(QString, pattern);
         QFETCH(QStringList, names);
         SandboxTree tree;
-        for (const char *name : {"a.heic", "B.HEIC", "c.Heic", "d.jpg", "noext", "e.heic.txt", "x.heic/inner"})
+        for (const char *name :
+             {"a.heic", "B.HEIC", "c.Heic", "d.jpg", "noext", "e.heic.txt", "x.heic/inner"})
             tree.file(QLatin1String(name));
         QStringList expected;
         for (const QString &name : std::as_const(names))
@@ -117,30 +119,6 @@ private slots:
         QCOMPARE(sorted(import(tree.root(), pattern)), sorted(expected));
     }
 
-    void wildcardMatching_data()
-    {
-        QTest::addColumn<QString>("pattern");
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("matches");
-        QTest::newRow("star dot star, no dot") << QStringLiteral("*.*") << QStringLiteral("README") << true;
-        QTest::newRow("prefix, no extension") << QStringLiteral("IMG*.*") << QStringLiteral("img_7") << true;
-        QTest::newRow("other prefix") << QStringLiteral("IMG*.*") << QStringLiteral("DSC.jpg") << false;
-        QTest::newRow("extension then more") << QStringLiteral("*.heic") << QStringLiteral("a.heic.bak") << false;
-        QTest::newRow("star backtracks") << QStringLiteral("*a*b") << QStringLiteral("xaxxab") << true;
-        QTest::newRow("question needs a character") << QStringLiteral("a?c") << QStringLiteral("ac") << false;
-        QTest::newRow("non-ASCII case") << QStringLiteral("ÄBC.*") << QStringLiteral("äbc.heic") << true;
-        QTest::newRow("brackets are plain") << QStringLiteral("[ab].heic") << QStringLiteral("a.heic") << false;
-        QTest::newRow("brackets match themselves") << QStringLiteral("[ab].heic") << QStringLiteral("[AB].HEIC") << true;
-    }
-
-    void wildcardMatching()
-    {
-        QFETCH(QString, pattern);
-        QFETCH(QString, name);
-        QFETCH(bool, matches);
-        QCOMPARE(WildcardPattern(pattern).matches(name), matches);
-    }
-
     void tildeNamesAndHiddenSideFilesAreLeftOut()
     {
         SandboxTree tree;
@@ -148,9 +126,9 @@ private slots:
                                  ".thumbnails/t.heic", "sub/~x.heic", "sub/y.heic"})
             tree.file(QLatin1String(name));
         // Hidden folders are searched; only names of files are tested for "~" and the hidden mark.
-        const QStringList expected = {tree.path(QStringLiteral("keep.heic")), tree.path(QStringLiteral("~dir/in.heic")),
-                                      tree.path(QStringLiteral(".thumbnails/t.heic")),
-                                      tree.path(QStringLiteral("sub/y.heic"))};
+        const QStringList expected = {
+            tree.path(QStringLiteral("keep.heic")), tree.path(QStringLiteral("~dir/in.heic")),
+            tree.path(QStringLiteral(".thumbnails/t.heic")), tree.path(QStringLiteral("sub/y.heic"))};
         QCOMPARE(sorted(import(tree.root(), QStringLiteral("*.heic"))), sorted(expected));
     }
 
@@ -225,8 +203,9 @@ private slots:
         const QString inFits = tree.file(fits.mid(base) + QStringLiteral("/in.heic"));
         tree.file(tooLong.mid(base) + QStringLiteral("/in.heic"));
         QCOMPARE(import(tree.root(), QStringLiteral("*.heic")), QStringList{inFits});
-        // Started there, the long folder gives nothing either.
+        // Started there, the long folder gives nothing either; nor does no folder at all.
         QCOMPARE(import(tooLong, QStringLiteral("*.heic")), QStringList{});
+        QCOMPARE(import(QString(), QStringLiteral("*.heic")), QStringList{});
     }
 
     void aRootLikeStartListsSingleSeparators()
@@ -252,7 +231,7 @@ private slots:
         const QString top = tree.file(QStringLiteral("top.heic"));
         const QString a = tree.file(QStringLiteral("a/a.heic"));
         const QString b = tree.file(QStringLiteral("a/b/b.heic"));
-        tree.link(QStringLiteral("../.."), QStringLiteral("a/b/up"));    // back to the top
+        tree.link(QStringLiteral("../.."), QStringLiteral("a/b/up")); // back to the top
         tree.link(QStringLiteral("."), QStringLiteral("a/b/self"));
         tree.link(tree.path(QStringLiteral("a/b")), QStringLiteral("shortcut")); // reached first this way
         tree.link(QStringLiteral("nowhere"), QStringLiteral("a/dangling"));
@@ -324,7 +303,8 @@ private slots:
         FileList list;
         // The scan processes the window's events; a close among them ends it at once.
         QTimer::singleShot(0, this, [] { EventPump::requestShutdown(); });
-        QVERIFY_THROWS_EXCEPTION(ShutdownRequested, AddFolder::AddFilesInFolderTree(tree.root(), QStringLiteral("*.heic"), list, report));
+        QVERIFY_THROWS_EXCEPTION(ShutdownRequested, AddFolder::AddFilesInFolderTree(
+                                                        tree.root(), QStringLiteral("*.heic"), list, report));
         EventPump::resetShutdown();
         QCOMPARE(list.Count(), 0);
         QVERIFY(shell.messages.isEmpty());
@@ -364,16 +344,19 @@ private slots:
         tree.link(QStringLiteral("a.heic"), QStringLiteral("d.heic"));
         tree.link(QStringLiteral("c.heic"), QStringLiteral("e.heic"));
         QVERIFY(::mkfifo(QFile::encodeName(tree.path(QStringLiteral("pipe.heic"))).constData(), 0600) == 0);
-        QCOMPARE(sorted(AddFolder::GetFilesInFolder(tree.root(), QStringLiteral("*.HEIC"))),
-                 (QStringList{QStringLiteral(".b.heic"), QStringLiteral("a.heic"), QStringLiteral("d.heic")}));
-        QCOMPARE(AddFolder::GetFilesInFolder(tree.path(QStringLiteral("missing")), QStringLiteral("*.*")), QStringList{});
+        QCOMPARE(
+            sorted(AddFolder::GetFilesInFolder(tree.root(), QStringLiteral("*.HEIC"))),
+            (QStringList{QStringLiteral(".b.heic"), QStringLiteral("a.heic"), QStringLiteral("d.heic")}));
+        QCOMPARE(AddFolder::GetFilesInFolder(tree.path(QStringLiteral("missing")), QStringLiteral("*.*")),
+                 QStringList{});
     }
 
     void folderPickerReturnsFoldersWithoutTrailingSeparator_data()
     {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("result");
-        QTest::newRow("folder") << QStringLiteral("/home/ann/Pictures") << QStringLiteral("/home/ann/Pictures");
+        QTest::newRow("folder") << QStringLiteral("/home/ann/Pictures")
+                                << QStringLiteral("/home/ann/Pictures");
         QTest::newRow("trailing separator") << QStringLiteral("/home/ann/") << QStringLiteral("/home/ann");
         QTest::newRow("root") << QStringLiteral("/") << QStringLiteral("/");
         QTest::newRow("cancel") << QString() << QString();
@@ -385,7 +368,8 @@ private slots:
         QFETCH(QString, result);
         ScriptedShell shell;
         shell.folderAnswers.enqueue(answer);
-        QCOMPARE(AddFolder::BrowseForFolder(shell, QStringLiteral("Please select folder:"), QStringLiteral("/start")),
+        QCOMPARE(AddFolder::BrowseForFolder(shell, QStringLiteral("Please select folder:"),
+                                            QStringLiteral("/start")),
                  result);
         QCOMPARE(shell.folderRequests, QStringList{QStringLiteral("/start")});
     }

@@ -49,10 +49,7 @@ class TestFileDrop : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        ScanPacer::setInterval(0);
-    }
+    void initTestCase() { ScanPacer::setInterval(0); }
 
     void dataWithoutLocalFilesIsRefused_data()
     {
@@ -114,7 +111,8 @@ private slots:
         const QString c = tree.file(QStringLiteral("three/c.heic"));
         FormFixture fixture;
         Form1 &form = fixture.load();
-        std::unique_ptr<QMimeData> data(filesData({tree.path(QStringLiteral("one")), tree.path(QStringLiteral("three"))}));
+        std::unique_ptr<QMimeData> data(
+            filesData({tree.path(QStringLiteral("one")), tree.path(QStringLiteral("three"))}));
         QVERIFY(drop(form.ListView1->viewport(), data.get()));
         QTRY_COMPARE(form.fileList().items(), (QStringList{a, b, c}));
         // Paths given on the command line take the same road.

@@ -37,10 +37,7 @@ class TestFolderImport : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        ScanPacer::setInterval(0);
-    }
+    void initTestCase() { ScanPacer::setInterval(0); }
 
     void cancelAtThePromptChangesNothing()
     {
@@ -80,7 +77,8 @@ private slots:
         QTest::newRow("lower case") << QStringLiteral("heic") << heic;
         QTest::newRow("upper case") << QStringLiteral("HEIC") << heic;
         QTest::newRow("every file") << QStringLiteral("*")
-                                    << (heic + QStringList{QStringLiteral("notes.txt"), QStringLiteral("sub/README")});
+                                    << (heic + QStringList{QStringLiteral("notes.txt"),
+                                                           QStringLiteral("sub/README")});
         QTest::newRow("not trimmed") << QStringLiteral(" heic") << QStringList{};
         QTest::newRow("leading dot kept") << QStringLiteral(".heic") << QStringList{};
     }

@@ -20,8 +20,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("folder") << QStringLiteral("/data/Out") << QStringLiteral("/data/Out")
                                 << QStringLiteral("/data/Out/");
-        QTest::newRow("chooser adds a separator") << QStringLiteral("/data/Out/") << QStringLiteral("/data/Out")
-                                                  << QStringLiteral("/data/Out/");
+        QTest::newRow("chooser adds a separator")
+            << QStringLiteral("/data/Out/") << QStringLiteral("/data/Out") << QStringLiteral("/data/Out/");
         QTest::newRow("root") << QStringLiteral("/") << QStringLiteral("/") << QStringLiteral("/");
     }
 
