@@ -3,6 +3,8 @@
 #include "app/settingsstore.h"
 #include "app/textprogressbar.h"
 #include "app/texts.h"
+#include "conversion/conversionrun.h"
+#include "conversion/converterresources.h"
 #include "conversion/pathhelpers.h"
 #include "filelist/addfolder.h"
 #include "platform/eventpump.h"
@@ -56,6 +58,7 @@ Form1::Form1(Form1Context context, QWidget *parent)
     setFixedSize(twips(0, 0, 8040, 8115).size());
     createControls();
     setTabOrder();
+    createConversionRun();
     connectHandlers();
     m_pointer.onChanged = [this](MousePointer value) { showPointer(value); };
 }
@@ -174,6 +177,7 @@ void Form1::connectHandlers()
             (this->*handler)();
         }); });
     };
+    command(PushButton2, &Form1::PushButton2_Click);
     command(PushButton3, &Form1::PushButton3_Click);
     command(PushButton6, &Form1::PushButton6_Click);
     connect(Option1, &QRadioButton::clicked, this, [this] {
@@ -195,6 +199,30 @@ void Form1::runCommand(const std::function<void()> &handler)
     } catch (const ShutdownRequested &) {
         // The window was closed in the middle of the command: it ends here, and so does the program.
     }
+}
+
+void Form1::createConversionRun()
+{
+    static const EmbeddedConverterResources embeddedResources;
+    ConversionOptions options;
+    options.option1Selected = [this] { return Option1->isChecked(); };
+    options.option2Selected = [this] { return Option2->isChecked(); };
+    options.outputFolder = [this] { return Text1->text(); };
+    options.quality = [this] { return Slider1->value(); };
+    const ConverterResources &resources =
+        m_context.converterResources ? *m_context.converterResources : embeddedResources;
+    m_conversionRun = std::make_unique<ConversionRun>(ConversionContext{
+        m_fileList, options, *ProgressBar1, m_pointer, m_context.shell, m_errorReport, resources});
+}
+
+void Form1::PushButton2_Click()
+{
+    m_conversionRun->PushButton2_Click();
+}
+
+bool Form1::IsConverting() const
+{
+    return m_conversionRun->IsConverting();
 }
 
 void Form1::PushButton3_Click()

@@ -8,7 +8,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
+class ConversionRun;
+class ConverterResources;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -26,6 +29,8 @@ struct Form1Context
     Shell &shell;
     SettingsStore &settings;
     QString applicationFolder;
+    // Where the converter files come from; none means the program's own embedded ones.
+    const ConverterResources *converterResources = nullptr;
 };
 
 // The main window. Its controls keep the names they have on the window; its commands reach the program's
@@ -41,6 +46,7 @@ public:
     // The load sequence: skin, cursor, home page, sample record, titles, list column, restored options.
     void Form_Load();
 
+    void PushButton2_Click(); // Start Converting
     void PushButton3_Click(); // Help
     void PushButton6_Click(); // Clear List
     void OptionClick();       // either option button
@@ -53,6 +59,8 @@ public:
     FileList &fileList() { return m_fileList; }
     WindowPointer &pointer() { return m_pointer; }
     ErrorReport &errorReport() { return m_errorReport; }
+    ConversionRun &conversionRun() { return *m_conversionRun; }
+    bool IsConverting() const;
     // The picture of the custom pointer, when the hand cursor file was loaded.
     const QCursor *customPointerPicture() const { return m_hasHandCursor ? &m_handCursor : nullptr; }
 
@@ -88,6 +96,7 @@ private:
     void createControls();
     void setTabOrder();
     void connectHandlers();
+    void createConversionRun();
     void showPointer(MousePointer value);
 
     // Load steps.
@@ -106,6 +115,7 @@ private:
     ErrorReport m_errorReport;
     QCursor m_handCursor;
     bool m_hasHandCursor = false;
+    std::unique_ptr<ConversionRun> m_conversionRun;
 };
 
 // The application title made from a product name: cut before the last space, again while longer than 40
