@@ -8,6 +8,8 @@
 //   FAKECONVERTER_STDERR    write this text to the error output
 //   FAKECONVERTER_EXIT      exit with this code (0 unless told)
 //   FAKECONVERTER_NO_OUTPUT when set, write no output file
+//   FAKECONVERTER_ONLY_FOR  when set, the settings above (but the log) apply only to a call with an
+//                           argument that contains this text; other calls just write their output
 // With exit code 0 it writes a small file to the path of its last argument.
 #include <chrono>
 #include <cstdio>
@@ -17,10 +19,21 @@
 
 namespace {
 
+bool g_plainCall = false;
+
 const char *setting(const char *name)
 {
     const char *value = std::getenv(name);
-    return value && *value ? value : nullptr;
+    return value && *value && !g_plainCall ? value : nullptr;
+}
+
+bool mentions(int argc, char **argv, const char *text)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]).find(text) != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 bool exists(const char *path)
@@ -48,6 +61,8 @@ int main(int argc, char **argv)
 {
     if (const char *log = setting("FAKECONVERTER_LOG"))
         appendArguments(log, argc, argv);
+    if (const char *only = setting("FAKECONVERTER_ONLY_FOR"))
+        g_plainCall = !mentions(argc, argv, only);
     if (const char *sleep = setting("FAKECONVERTER_SLEEP_MS"))
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(sleep)));
     if (const char *release = setting("FAKECONVERTER_WAIT_FOR")) {
