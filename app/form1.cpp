@@ -4,6 +4,7 @@
 #include "app/textprogressbar.h"
 #include "app/texts.h"
 #include "conversion/conversionrun.h"
+#include "conversion/conversiontexts.h"
 #include "conversion/converterresources.h"
 #include "conversion/pathhelpers.h"
 #include "filelist/addfolder.h"
@@ -145,7 +146,7 @@ void Form1::createControls()
     ProgressBar1 = new TextProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setGeometry(twips(120, 7605, 7800, 405));
-    ProgressBar1->setBarText(QStringLiteral("Progress Bar"));
+    ProgressBar1->setBarText(ConversionTexts::IdleBarText);
 
     // The plain look until a skin replaces it: white window, frames and option buttons.
     for (QWidget *widget : {static_cast<QWidget *>(this), static_cast<QWidget *>(Frame1),

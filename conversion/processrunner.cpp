@@ -73,7 +73,8 @@ int ProcessRunner::RunAndWait(const ProcessCommand &command, int windowStyle, Pr
                               const QString &barText, int startValue, int itemCount)
 {
     m_outcome = ProcessOutcome();
-    SettleWindowStyle(windowStyle);
+    // Kept for the callers' sake: a console program shows no window here.
+    [[maybe_unused]] const int showWindow = SettleWindowStyle(windowStyle);
     QTemporaryFile errorFile;
     errorFile.open();
     auto process = std::make_unique<QProcess>();
@@ -91,7 +92,7 @@ int ProcessRunner::RunAndWait(const ProcessCommand &command, int windowStyle, Pr
         waitForEnd(wait);
     } catch (...) {
         // Destroying the process object would kill the program: let it finish its work on its own.
-        process.release();
+        static_cast<void>(process.release());
         throw;
     }
     m_outcome.crashed = process->exitStatus() == QProcess::CrashExit;

@@ -1,4 +1,5 @@
 #include "app/textprogressbar.h"
+#include "conversion/conversionrun.h"
 #include "conversionsupport.h"
 #include "formfixture.h"
 #include "platform/eventpump.h"
@@ -56,10 +57,13 @@ private slots:
         form.setOptionValue(form.Option2, true);
         form.show();
         bool closedWhileConverting = false;
-        QTimer::singleShot(150, &form, [&] {
-            closedWhileConverting = form.IsConverting();
-            form.close();
-        });
+        // The window is closed while the first converter runs.
+        form.conversionRun().onCommand = [&](const ProcessCommand &) {
+            QTimer::singleShot(50, &form, [&] {
+                closedWhileConverting = form.IsConverting();
+                form.close();
+            });
+        };
         form.PushButton2->click(); // returns once the close has cut the run off
 
         QVERIFY(closedWhileConverting);
