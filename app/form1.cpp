@@ -4,6 +4,9 @@
 #include "app/settingsstore.h"
 #include "app/textprogressbar.h"
 #include "app/texts.h"
+#include "conversion/conversionrun.h"
+#include "conversion/conversiontexts.h"
+#include "conversion/converterresources.h"
 #include "conversion/pathhelpers.h"
 #include "filelist/addfiles.h"
 #include "filelist/filedrop.h"
@@ -64,6 +67,7 @@ Form1::Form1(Form1Context context, QWidget *parent)
     setFixedSize(twips(0, 0, 8040, 8115).size());
     createControls();
     setTabOrder();
+    createConversionRun();
     connectHandlers();
     m_pointer.onChanged = [this](MousePointer value) { showPointer(value); };
     // The window keeps working with what the user sets; the user hears once that it won't be remembered.
@@ -159,7 +163,7 @@ void Form1::createControls()
     ProgressBar1 = new TextProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setGeometry(twips(120, 7605, 7800, 405));
-    ProgressBar1->setBarText(QStringLiteral("Progress Bar"));
+    ProgressBar1->setBarText(ConversionTexts::IdleBarText);
 
     // The plain look until a skin replaces it: white window, frames and option buttons.
     for (QWidget *widget : {static_cast<QWidget *>(this), static_cast<QWidget *>(Frame1),
@@ -192,6 +196,7 @@ void Form1::connectHandlers()
         }); });
     };
     command(PushButton1, &Form1::PushButton1_Click);
+    command(PushButton2, &Form1::PushButton2_Click);
     command(PushButton3, &Form1::PushButton3_Click);
     command(PushButton4, &Form1::PushButton4_Click);
     command(PushButton6, &Form1::PushButton6_Click);
@@ -221,6 +226,30 @@ void Form1::runCommand(const std::function<void()> &handler)
 void Form1::PushButton1_Click()
 {
     AddFiles::AddHeicFiles(m_context.shell, m_fileList, m_errorReport);
+}
+
+void Form1::createConversionRun()
+{
+    static const EmbeddedConverterResources embeddedResources;
+    ConversionOptions options;
+    options.option1Selected = [this] { return Option1->isChecked(); };
+    options.option2Selected = [this] { return Option2->isChecked(); };
+    options.outputFolder = [this] { return Text1->text(); };
+    options.quality = [this] { return Slider1->value(); };
+    const ConverterResources &resources =
+        m_context.converterResources ? *m_context.converterResources : embeddedResources;
+    m_conversionRun = std::make_unique<ConversionRun>(ConversionContext{
+        m_fileList, options, *ProgressBar1, m_pointer, m_context.shell, m_errorReport, resources});
+}
+
+void Form1::PushButton2_Click()
+{
+    m_conversionRun->PushButton2_Click();
+}
+
+bool Form1::IsConverting() const
+{
+    return m_conversionRun->IsConverting();
 }
 
 void Form1::PushButton3_Click()

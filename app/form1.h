@@ -8,7 +8,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
+class ConversionRun;
+class ConverterResources;
 class ListRemoval;
 class ListReorder;
 class QGroupBox;
@@ -28,6 +31,8 @@ struct Form1Context
     Shell &shell;
     SettingsStore &settings;
     QString applicationFolder;
+    // Where the converter files come from; none means the program's own embedded ones.
+    const ConverterResources *converterResources = nullptr;
 };
 
 // The main window. Its controls keep the names they have on the window; its commands reach the program's
@@ -44,6 +49,7 @@ public:
     void Form_Load();
 
     void PushButton1_Click(); // Add HEIC File(s)
+    void PushButton2_Click(); // Start Converting
     void PushButton3_Click(); // Help
     void PushButton4_Click(); // Add All HEIC File(s) In Folder
     void PushButton6_Click(); // Clear List
@@ -59,6 +65,8 @@ public:
     WindowPointer &pointer() { return m_pointer; }
     ErrorReport &errorReport() { return m_errorReport; }
     ListReorder &listReorder() { return *m_listReorder; }
+    ConversionRun &conversionRun() { return *m_conversionRun; }
+    bool IsConverting() const;
     // The picture of the custom pointer, when the hand cursor file was loaded.
     const QCursor *customPointerPicture() const { return m_hasHandCursor ? &m_handCursor : nullptr; }
 
@@ -94,6 +102,7 @@ private:
     void createControls();
     void setTabOrder();
     void connectHandlers();
+    void createConversionRun();
     void showPointer(MousePointer value);
 
     // Load steps.
@@ -114,6 +123,7 @@ private:
     bool m_hasHandCursor = false;
     ListReorder *m_listReorder = nullptr;
     ListRemoval *m_listRemoval = nullptr;
+    std::unique_ptr<ConversionRun> m_conversionRun;
 };
 
 // The application title made from a product name: cut before the last space, again while longer than 40

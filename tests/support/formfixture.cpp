@@ -19,7 +19,7 @@ FormFixture::~FormFixture()
 
 Form1 &FormFixture::load()
 {
-    form = std::make_unique<Form1>(Form1Context{shell, *settings, applicationFolder()});
+    form = std::make_unique<Form1>(Form1Context{shell, *settings, applicationFolder(), converterResources});
     form->randomDraw = [] { return 0.5; };
     form->Form_Load();
     return *form;

@@ -16,6 +16,8 @@ struct FormFixture
     ScriptedShell shell;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<Form1> form;
+    // The converter files the window's conversion runs write; none means the program's own.
+    const ConverterResources *converterResources = nullptr;
 
     FormFixture();
     ~FormFixture();

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+class ProgressSink;
+
+// One program to run: what is executed (a program and its arguments, never through a shell) and the same
+// command as one line of text, for showing it and for the record.
+struct ProcessCommand
+{
+    QString program;
+    QStringList arguments;
+    QString commandLine;
+    // The environment of the new process; an empty one means this process's own.
+    QProcessEnvironment environment;
+};
+
+// What became of the last program run, beyond its result code.
+struct ProcessOutcome
+{
+    bool started = false;
+    bool crashed = false;
+    int exitCode = 0;
+    // What the program wrote to its error output.
+    QByteArray errorOutput;
+};
+
+// Runs a program and waits for its end while the window goes on processing its events, counting the
+// polls on a progress bar once the wait gets long.
+class ProcessRunner
+{
+public:
+    // The object-defined error base 0x80040000 as a signed 32-bit number; a failed start returns it plus
+    // the start failure's error number.
+    static constexpr int StartFailureBase = -2147221504;
+    // Start failure error numbers.
+    static constexpr int FileNotFound = 53;
+    static constexpr int PermissionDenied = 70;
+    static constexpr int InvalidCall = 5;
+
+    // How long one poll sleeps at most; the window never waits longer for its events.
+    int pollIntervalMs = 100;
+
+    // Starts the command and waits for its end. The result is the program's exit code, or StartFailureBase
+    // plus the error number when it could not be started (the bar is then left alone). With a bar, the bar
+    // shows "Please wait.. N" from the 50th poll on, creeps forward every 150 polls within the item's share,
+    // and carries barText (or "Progress Bar" when it is empty) again at the end. The window style is kept
+    // for callers; console programs have no window to show here. The program is never stopped: when the
+    // wait is cut off (the window closed), it goes on and finishes its work.
+    int RunAndWait(const ProcessCommand &command, int windowStyle = -1, ProgressSink *bar = nullptr,
+                   const QString &barText = QString(), int startValue = 0, int itemCount = 0);
+
+    const ProcessOutcome &outcome() const { return m_outcome; }
+
+    // The show-window code used for a requested one: 6 when absent or outside 0 to 6.
+    static int SettleWindowStyle(int windowStyle);
+    // The error number of a program that could not be started.
+    static int StartErrorNumber(const QString &program);
+
+private:
+    struct Wait;
+    void waitForEnd(Wait &wait);
+    void sleepUntilEnd(const bool &ended);
+
+    ProcessOutcome m_outcome;
+};

@@ -1,0 +1,85 @@
+// Stands in for the converter where a test needs control over timing, output and exit codes. It is told
+// what to do by environment variables, so that it behaves the same whether a test starts it directly or
+// the conversion run starts a copy of it:
+//   FAKECONVERTER_LOG       append the arguments, one per line, and an empty line to this file
+//   FAKECONVERTER_SLEEP_MS  sleep this long first
+//   FAKECONVERTER_WAIT_FOR  wait until this file exists first
+//   FAKECONVERTER_STDOUT    write this text to the standard output
+//   FAKECONVERTER_STDERR    write this text to the error output
+//   FAKECONVERTER_EXIT      exit with this code (0 unless told)
+//   FAKECONVERTER_NO_OUTPUT when set, write no output file
+//   FAKECONVERTER_ONLY_FOR  when set, the settings above (but the log) apply only to a call with an
+//                           argument that contains this text; other calls just write their output
+// With exit code 0 it writes a small file to the path of its last argument.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+bool g_plainCall = false;
+
+const char *setting(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value && *value && !g_plainCall ? value : nullptr;
+}
+
+bool mentions(int argc, char **argv, const char *text)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]).find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+bool exists(const char *path)
+{
+    if (std::FILE *file = std::fopen(path, "rb")) {
+        std::fclose(file);
+        return true;
+    }
+    return false;
+}
+
+void appendArguments(const char *logPath, int argc, char **argv)
+{
+    if (std::FILE *log = std::fopen(logPath, "ab")) {
+        for (int i = 1; i < argc; ++i)
+            std::fprintf(log, "%s\n", argv[i]);
+        std::fprintf(log, "\n");
+        std::fclose(log);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (const char *log = setting("FAKECONVERTER_LOG"))
+        appendArguments(log, argc, argv);
+    if (const char *only = setting("FAKECONVERTER_ONLY_FOR"))
+        g_plainCall = !mentions(argc, argv, only);
+    if (const char *sleep = setting("FAKECONVERTER_SLEEP_MS"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(sleep)));
+    if (const char *release = setting("FAKECONVERTER_WAIT_FOR")) {
+        while (!exists(release))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (const char *text = setting("FAKECONVERTER_STDOUT"))
+        std::fputs(text, stdout);
+    if (const char *text = setting("FAKECONVERTER_STDERR"))
+        std::fputs(text, stderr);
+    const char *exitSetting = setting("FAKECONVERTER_EXIT");
+    const int exitCode = exitSetting ? std::atoi(exitSetting) : 0;
+    if (exitCode == 0 && argc > 1 && !setting("FAKECONVERTER_NO_OUTPUT")) {
+        if (std::FILE *output = std::fopen(argv[argc - 1], "wb")) {
+            std::fputs("fake jpeg", output);
+            std::fclose(output);
+        }
+    }
+    return exitCode;
+}

@@ -1,0 +1,55 @@
+#include "conversionrunfixture.h"
+
+#include "conversion/converterresources.h"
+
+#include <QDir>
+#include <QtTest>
+
+ConversionRunFixture::ConversionRunFixture(const QString &converterFile)
+{
+    QDir(sandbox.path()).mkpath(QStringLiteral("temp"));
+    temp = std::make_unique<EnvironmentGuard>("TEMP", tempFolder().toLocal8Bit());
+    if (converterFile.isEmpty())
+        resources = std::make_unique<EmbeddedConverterResources>();
+    else
+        resources = std::make_unique<FileConverterResources>(converterFile,
+                                                             QStringLiteral("/etc/ImageMagick-6/delegates.xml"));
+    ConversionOptions options;
+    options.option1Selected = [this] { return option1; };
+    options.option2Selected = [this] { return option2; };
+    options.outputFolder = [this] { return text1; };
+    options.quality = [this] { return quality; };
+    run = std::make_unique<ConversionRun>(
+        ConversionContext{fileList, options, bar, pointer, shell, report, *resources});
+    run->onCommand = [this](const ProcessCommand &command) {
+        commands.append(command);
+        if (onCommand)
+            onCommand(command);
+    };
+}
+
+QString ConversionRunFixture::folder(const QString &relative) const
+{
+    QDir(sandbox.path()).mkpath(relative);
+    return path(relative);
+}
+
+QString ConversionRunFixture::addPicture(const QString &relative, QSize size)
+{
+    const QString picture = path(relative);
+    QDir().mkpath(QFileInfo(picture).absolutePath());
+    if (!ConversionSupport::makePicture(picture, size))
+        qWarning("Could not make %s", qPrintable(picture));
+    fileList.Add(picture);
+    return picture;
+}
+
+QStringList ConversionRunFixture::converterFolderFiles() const
+{
+    return QDir(tempFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+FileConverterResources *ConversionRunFixture::fileResources() const
+{
+    return dynamic_cast<FileConverterResources *>(resources.get());
+}

@@ -1,0 +1,84 @@
+#include "conversionsupport.h"
+
+#include "app/errortrap.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QProcess>
+
+#include <algorithm>
+#include <cmath>
+
+void RecordingProgressSink::setPosition(double position)
+{
+    positions.append(position);
+    m_position = int(std::nearbyint(std::clamp(position, 0.0, 100.0)));
+}
+
+void RecordingProgressSink::setBarText(const QString &text)
+{
+    m_text = text;
+    texts.append(text);
+    if (onText)
+        onText(text);
+}
+
+FileConverterResources::FileConverterResources(const QString &converterFile, const QString &delegatesFile)
+    : m_files{{103, converterFile}, {104, converterFile}, {105, delegatesFile}, {106, delegatesFile}}
+{
+}
+
+QByteArray FileConverterResources::LoadResData(int number) const
+{
+    loaded.append(number);
+    QFile file(m_files.value(number));
+    if (missing.contains(number) || !file.open(QIODevice::ReadOnly))
+        throw StepFailure(QStringLiteral("Resource with identifier '%1' not found").arg(number));
+    return file.readAll();
+}
+
+EnvironmentGuard::EnvironmentGuard(const char *name, const QByteArray &value)
+    : m_name(name), m_previous(qgetenv(name)), m_wasSet(qEnvironmentVariableIsSet(name))
+{
+    qputenv(name, value);
+}
+
+EnvironmentGuard::~EnvironmentGuard()
+{
+    if (m_wasSet)
+        qputenv(m_name.constData(), m_previous);
+    else
+        qunsetenv(m_name.constData());
+}
+
+namespace ConversionSupport {
+
+bool makePicture(const QString &path, QSize size)
+{
+    const QString geometry = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    QProcess convert;
+    convert.start(RealConverter, {QStringLiteral("-size"), geometry, QStringLiteral("gradient:red-blue"), path});
+    return convert.waitForFinished(120000) && convert.exitStatus() == QProcess::NormalExit
+           && convert.exitCode() == 0 && QFile::exists(path);
+}
+
+QSize decodedSize(const QString &path)
+{
+    QImageReader reader(path);
+    const QImage image = reader.read();
+    return image.isNull() ? QSize() : image.size();
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace ConversionSupport

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "conversion/converterresources.h"
+#include "conversion/progresssink.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// A progress bar that records every position and text set on it.
+class RecordingProgressSink : public ProgressSink
+{
+public:
+    QList<double> positions;
+    QStringList texts;
+    // Runs after each text is set.
+    std::function<void(const QString &)> onText;
+
+    int barPosition() const override { return m_position; }
+    void setPosition(double position) override;
+    QString barText() const override { return m_text; }
+    void setBarText(const QString &text) override;
+
+private:
+    int m_position = 0;
+    QString m_text = QStringLiteral("Progress Bar");
+};
+
+// Converter resources read from files: a test's own converter, or the real one the build embeds.
+class FileConverterResources : public ConverterResources
+{
+public:
+    FileConverterResources(const QString &converterFile, const QString &delegatesFile);
+
+    QByteArray LoadResData(int number) const override;
+
+    // The numbers loaded, in order.
+    mutable QList<int> loaded;
+    // Numbers that load as missing.
+    QList<int> missing;
+
+private:
+    QHash<int, QString> m_files;
+};
+
+// Sets an environment variable for the life of the object and restores it after.
+class EnvironmentGuard
+{
+public:
+    EnvironmentGuard(const char *name, const QByteArray &value);
+    ~EnvironmentGuard();
+    EnvironmentGuard(const EnvironmentGuard &) = delete;
+    EnvironmentGuard &operator=(const EnvironmentGuard &) = delete;
+
+private:
+    QByteArray m_name;
+    QByteArray m_previous;
+    bool m_wasSet;
+};
+
+namespace ConversionSupport {
+// The real ImageMagick converter (never the stand-in in /usr/local/bin).
+inline const QString RealConverter = QStringLiteral("/usr/bin/convert");
+// Makes a picture of the given size and writes it in the format of the path's extension (HEIC, PNG...).
+bool makePicture(const QString &path, QSize size);
+// The size of a JPEG (or any picture) that decodes; an invalid size when it does not.
+QSize decodedSize(const QString &path);
+bool writeFile(const QString &path, const QByteArray &content);
+QByteArray readFile(const QString &path);
+} // namespace ConversionSupport

@@ -1,0 +1,306 @@
+#include "conversionrunfixture.h"
+
+#include <QDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+// The conversion run with a stand-in converter: command lines, output names, progress, messages,
+// provisioning and failures of its own steps.
+namespace {
+
+const QString FakeConverter = QStringLiteral(FAKECONVERTER_PATH);
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// Lists an (empty) input file; the stand-in converter does not read it.
+QString addInput(ConversionRunFixture &fixture, const QString &relative)
+{
+    const QString input = fixture.path(relative);
+    QDir().mkpath(QFileInfo(input).absolutePath());
+    ConversionSupport::writeFile(input, "heic");
+    fixture.fileList.Add(input);
+    return input;
+}
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat status = {};
+    ::lstat(QFile::encodeName(path).constData(), &status);
+    return status.st_ino;
+}
+
+} // namespace
+
+class TestConversionRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void outputNamesAndCommandLines_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("option1");
+        QTest::addColumn<QString>("text1"); // relative to the sandbox
+        QTest::addColumn<QString>("output");
+        QTest::newRow("beside the original") << "pictures/IMG_0001.HEIC" << false << "" << "pictures/IMG_0001.jpg";
+        QTest::newRow("chosen folder") << "pictures/IMG_0001.HEIC" << true << "out" << "out/IMG_0001.jpg";
+        QTest::newRow("chosen folder ending in a separator")
+            << "pictures/IMG_0001.HEIC" << true << "out/" << "out/IMG_0001.jpg";
+        QTest::newRow("two dots") << "pictures/a.b.heic" << false << "" << "pictures/a.b.jpg";
+        QTest::newRow("only a leading dot") << "pictures/.heic" << false << "" << "pictures/.heic.jpg";
+        QTest::newRow("no dot") << "pictures/photo" << false << "" << "pictures/photo.jpg";
+        QTest::newRow("quote and space") << "pictures/q\"u o.heic" << false << "" << "pictures/q\"u o.jpg";
+    }
+
+    void outputNamesAndCommandLines()
+    {
+        QFETCH(QString, input);
+        QFETCH(bool, option1);
+        QFETCH(QString, text1);
+        QFETCH(QString, output);
+        ConversionRunFixture fixture(FakeConverter);
+        fixture.folder(QStringLiteral("out"));
+        const QString inputPath = addInput(fixture, input);
+        const QString outputPath = fixture.path(output);
+        fixture.option1 = option1;
+        fixture.option2 = !option1;
+        fixture.text1 = fixture.path(text1);
+        fixture.run->PushButton2_Click();
+
+        QCOMPARE(fixture.commands.size(), 1);
+        const ProcessCommand &command = fixture.commands.first();
+        const QString converter = fixture.tempFolder() + QStringLiteral("/convert.exe");
+        QCOMPARE(command.commandLine,
+                 quoted(converter) + QLatin1Char(' ') + quoted(inputPath) + QStringLiteral(" -quality 85 ")
+                     + quoted(outputPath));
+        QCOMPARE(command.program, converter);
+        QCOMPARE(command.arguments, (QStringList{QStringLiteral("-define"), QStringLiteral("filename:literal=true"),
+                                                 inputPath, QStringLiteral("-quality"), QStringLiteral("85"),
+                                                 outputPath}));
+        QCOMPARE(command.environment.value(QStringLiteral("MAGICK_CONFIGURE_PATH")), fixture.tempFolder());
+        QVERIFY(QFile::exists(outputPath));
+        QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
+    }
+
+    void progressPointerAndTheEndOfARun()
+    {
+        ConversionRunFixture fixture(FakeConverter);
+        for (const char *name : {"1.heic", "2.heic", "3.heic", "4.heic"})
+            addInput(fixture, QLatin1String(name));
+        QList<bool> waitPointer;
+        QStringList converterFiles;
+        fixture.onCommand = [&](const ProcessCommand &) {
+            waitPointer.append(fixture.pointer.isWait());
+            converterFiles = fixture.converterFolderFiles();
+            QVERIFY(fixture.run->IsConverting());
+        };
+        fixture.run->PushButton2_Click();
+
+        QCOMPARE(fixture.bar.positions, (QList<double>{25, 50, 75, 100, 0}));
+        QCOMPARE(fixture.bar.texts.first(), QStringLiteral("Processing: 1.heic"));
+        QCOMPARE(fixture.bar.texts.last(), QStringLiteral("Progress Bar"));
+        QCOMPARE(waitPointer, (QList<bool>{true, true, true, true}));
+        QCOMPARE(fixture.pointer.value(), MousePointer::Default);
+        QCOMPARE(converterFiles, (QStringList{QStringLiteral("convert.exe"), QStringLiteral("delegates.xml")}));
+        QVERIFY(fixture.converterFolderFiles().isEmpty());
+        QVERIFY(!fixture.run->IsConverting());
+        QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
+        QVERIFY(fixture.shell.errorReports().isEmpty());
+    }
+
+    void eachItemUsesTheOptionsOfItsOwnMoment()
+    {
+        ConversionRunFixture fixture(FakeConverter);
+        const QString first = addInput(fixture, QStringLiteral("in/a.heic"));
+        addInput(fixture, QStringLiteral("in/b.heic"));
+        const QString out = fixture.folder(QStringLiteral("out"));
+        fixture.quality = 20;
+        fixture.onCommand = [&](const ProcessCommand &) {
+            // A second start during the run does nothing; the options change for the next item.
+            fixture.run->PushButton2_Click();
+            fixture.quality = 95;
+            fixture.option1 = true;
+            fixture.option2 = false;
+            fixture.text1 = out;
+            fixture.fileList.Add(first); // added during the run: not converted by it
+        };
+        fixture.run->PushButton2_Click();
+
+        QCOMPARE(fixture.commands.size(), 2);
+        QVERIFY(fixture.commands.at(0).commandLine.endsWith(QStringLiteral(" -quality 20 \"")
+                                                            + fixture.path(QStringLiteral("in/a.jpg\""))));
+        QVERIFY(fixture.commands.at(1).commandLine.endsWith(QStringLiteral(" -quality 95 \"") + out
+                                                            + QStringLiteral("/b.jpg\"")));
+        QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
+    }
+
+    void theRunsOwnMessages_data()
+    {
+        QTest::addColumn<int>("items");
+        QTest::addColumn<bool>("option1");
+        QTest::addColumn<bool>("option2");
+        QTest::addColumn<bool>("folderExists");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty list") << 0 << false << true << true << "No files added.";
+        QTest::newRow("missing folder") << 1 << true << false << false
+                                        << "Folder does not exist. Please select another folder.";
+        QTest::newRow("neither option, missing folder")
+            << 1 << false << false << false << "Folder does not exist. Please select another folder.";
+        QTest::newRow("folder of the original, missing folder") << 1 << false << true << false << "Done.";
+        QTest::newRow("neither option, folder exists") << 1 << false << false << true << "Done.";
+    }
+
+    void theRunsOwnMessages()
+    {
+        QFETCH(int, items);
+        QFETCH(bool, option1);
+        QFETCH(bool, option2);
+        QFETCH(bool, folderExists);
+        QFETCH(QString, message);
+        ConversionRunFixture fixture(FakeConverter);
+        for (int i = 0; i < items; ++i)
+            addInput(fixture, QStringLiteral("in/%1.heic").arg(i));
+        fixture.option1 = option1;
+        fixture.option2 = option2;
+        fixture.text1 = folderExists ? fixture.folder(QStringLiteral("out")) : fixture.path(QStringLiteral("none"));
+        fixture.run->PushButton2_Click();
+
+        QCOMPARE(fixture.shell.messageTexts(), QStringList{message});
+        QCOMPARE(fixture.commands.size(), message == QLatin1String("Done.") ? items : 0);
+        // Without an option the JPEG lands beside its original, never in the chosen folder.
+        if (!fixture.commands.isEmpty())
+            QVERIFY(QFile::exists(fixture.path(QStringLiteral("in/0.jpg"))));
+        QVERIFY(fixture.converterFolderFiles().isEmpty());
+        if (fixture.commands.isEmpty())
+            QVERIFY(fixture.fileResources()->loaded.isEmpty());
+        QVERIFY(!fixture.run->IsConverting());
+    }
+
+    void theSystemsBitnessChoosesTheResources_data()
+    {
+        QTest::addColumn<QString>("bitness");
+        QTest::addColumn<QList<int>>("loaded");
+        QTest::newRow("64") << "64" << QList<int>{104, 106};
+        QTest::newRow("32") << "32" << QList<int>{103, 105};
+        QTest::newRow("empty") << "" << QList<int>{103, 105};
+    }
+
+    void theSystemsBitnessChoosesTheResources()
+    {
+        QFETCH(QString, bitness);
+        QFETCH(QList<int>, loaded);
+        ConversionRunFixture fixture(FakeConverter);
+        addInput(fixture, QStringLiteral("a.heic"));
+        fixture.run->systemBitness = bitness;
+        fixture.run->PushButton2_Click();
+        QCOMPARE(fixture.fileResources()->loaded, loaded);
+        QCOMPARE(fixture.commands.size(), 1);
+    }
+
+    void converterFilesFoundInTheFolderAreReusedOnlyWhenTheyAreOurs_data()
+    {
+        QTest::addColumn<bool>("ours");
+        QTest::newRow("ours") << true;
+        QTest::newRow("foreign") << false;
+    }
+
+    void converterFilesFoundInTheFolderAreReusedOnlyWhenTheyAreOurs()
+    {
+        QFETCH(bool, ours);
+        ConversionRunFixture fixture(FakeConverter);
+        addInput(fixture, QStringLiteral("a.heic"));
+        const QString converter = fixture.tempFolder() + QStringLiteral("/convert.exe");
+        const QByteArray fake = ConversionSupport::readFile(FakeConverter);
+        QVERIFY(ConversionSupport::writeFile(converter, ours ? fake : QByteArray("#!/bin/sh\ntouch pwned\n")));
+        ::chmod(QFile::encodeName(converter).constData(), 0700);
+        const ino_t found = inodeOf(converter);
+        bool reused = false;
+        QByteArray ran;
+        fixture.onCommand = [&](const ProcessCommand &) {
+            reused = inodeOf(converter) == found;
+            ran = ConversionSupport::readFile(converter);
+        };
+        fixture.run->PushButton2_Click();
+        QCOMPARE(reused, ours);
+        QCOMPARE(ran, fake);
+        QVERIFY(fixture.converterFolderFiles().isEmpty());
+        QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
+    }
+
+    void aFailingStepIsReportedAndTheRunReachesItsEnd_data()
+    {
+        QTest::addColumn<int>("missingResource");
+        QTest::addColumn<int>("label");
+        QTest::newRow("converter") << 104 << 114;
+        QTest::newRow("delegate file") << 106 << 118;
+    }
+
+    void aFailingStepIsReportedAndTheRunReachesItsEnd()
+    {
+        QFETCH(int, missingResource);
+        QFETCH(int, label);
+        ConversionRunFixture fixture(FakeConverter);
+        fixture.fileResources()->missing = {missingResource};
+        addInput(fixture, QStringLiteral("a.heic"));
+        fixture.run->PushButton2_Click();
+
+        const QList<ScriptedShell::Message> reports = fixture.shell.errorReports();
+        QCOMPARE(reports.size(), 1);
+        QVERIFY(reports.first().text.contains(QStringLiteral("in QuillmoorApp2021/08/31.Form1.PushButton2_Click at line ")
+                                              + QString::number(label) + QStringLiteral("\r\r")));
+        // Without both files of its own nothing is run, and the file is named as not converted.
+        QVERIFY(fixture.commands.isEmpty());
+        QCOMPARE(fixture.shell.messageTexts().last(),
+                 QStringLiteral("Done.\r\n\r\n1 of 1 files could not be converted:\r\na.heic"));
+        QVERIFY(fixture.converterFolderFiles().isEmpty());
+        QVERIFY(!fixture.run->IsConverting());
+    }
+
+    void whatTheConverterSaidNamesEachFailure_data()
+    {
+        QTest::addColumn<QByteArray>("exitCode");
+        QTest::addColumn<QByteArray>("errorOutput");
+        QTest::addColumn<bool>("writesOutput");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("exit code and reason")
+            << QByteArray("1")
+            << QByteArray("convert.exe: no decode delegate for this image format `HEIC' @ "
+                          "error/constitute.c/ReadImage/575.\nconvert.exe: no images defined\n")
+            << false << "bad.heic: no decode delegate for this image format `HEIC'";
+        QTest::newRow("exit code without reason") << QByteArray("2") << QByteArray() << false << "bad.heic";
+        QTest::newRow("success without output") << QByteArray("0") << QByteArray() << false << "bad.heic";
+        QTest::newRow("warning only") << QByteArray("0") << QByteArray("convert.exe: a warning\n") << true << "";
+    }
+
+    void whatTheConverterSaidNamesEachFailure()
+    {
+        QFETCH(QByteArray, exitCode);
+        QFETCH(QByteArray, errorOutput);
+        QFETCH(bool, writesOutput);
+        QFETCH(QString, line);
+        ConversionRunFixture fixture(FakeConverter);
+        addInput(fixture, QStringLiteral("good.heic"));
+        addInput(fixture, QStringLiteral("bad.heic"));
+        // An output left by an earlier run does not count as this run's.
+        QVERIFY(ConversionSupport::writeFile(fixture.path(QStringLiteral("bad.jpg")), "earlier"));
+        QFile(fixture.path(QStringLiteral("bad.jpg"))).setFileTime(QDateTime(QDate(2001, 1, 1), QTime(0, 0)),
+                                                                   QFileDevice::FileModificationTime);
+        EnvironmentGuard only("FAKECONVERTER_ONLY_FOR", "bad.heic");
+        EnvironmentGuard exit("FAKECONVERTER_EXIT", exitCode);
+        EnvironmentGuard error("FAKECONVERTER_STDERR", errorOutput);
+        EnvironmentGuard noOutput("FAKECONVERTER_NO_OUTPUT", writesOutput ? "" : "1");
+        fixture.run->PushButton2_Click();
+        const QString expected = line.isEmpty()
+                                     ? QStringLiteral("Done.")
+                                     : QStringLiteral("Done.\r\n\r\n1 of 2 files could not be converted:\r\n") + line;
+        QCOMPARE(fixture.shell.messageTexts(), QStringList{expected});
+        QCOMPARE(ConversionSupport::readFile(fixture.path(QStringLiteral("good.jpg"))), QByteArray("fake jpeg"));
+    }
+};
+
+QTEST_MAIN(TestConversionRun)
+#include "tst_conversionrun.moc"

@@ -1,0 +1,82 @@
+#include "app/textprogressbar.h"
+#include "conversion/conversionrun.h"
+#include "conversionsupport.h"
+#include "formfixture.h"
+#include "platform/eventpump.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTimer>
+#include <QtTest>
+
+// Start Converting on the main window.
+class TestConversionWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startConvertingConvertsTheListedFiles()
+    {
+        FormFixture fixture;
+        EnvironmentGuard temp("TEMP", fixture.path(QString()).toLocal8Bit());
+        Form1 &form = fixture.load();
+        const QString picture = fixture.path(QStringLiteral("IMG_0001.HEIC"));
+        QVERIFY(ConversionSupport::makePicture(picture, QSize(48, 32)));
+        form.fileList().Add(picture);
+        form.setOptionValue(form.Option2, true);
+        form.Slider1->setValue(60);
+        form.PushButton2->click();
+
+        QCOMPARE(ConversionSupport::decodedSize(fixture.path(QStringLiteral("IMG_0001.jpg"))), QSize(48, 32));
+        QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
+        QCOMPARE(form.ProgressBar1->text(), QStringLiteral("Progress Bar"));
+        QCOMPARE(form.ProgressBar1->value(), 0);
+        QCOMPARE(form.pointer().value(), MousePointer::Default);
+        QVERIFY(!form.IsConverting());
+        QVERIFY(!QFile::exists(fixture.path(QStringLiteral("convert.exe"))));
+        QVERIFY(!QFile::exists(fixture.path(QStringLiteral("delegates.xml"))));
+    }
+
+    void closingTheWindowEndsTheRunButNotTheConverter()
+    {
+        FormFixture fixture;
+        QVERIFY(QDir(fixture.path(QString())).mkpath(QStringLiteral("temp")));
+        EnvironmentGuard temp("TEMP", fixture.path(QStringLiteral("temp")).toLocal8Bit());
+        EnvironmentGuard slow("FAKECONVERTER_SLEEP_MS", "500");
+        EnvironmentGuard log("FAKECONVERTER_LOG", fixture.path(QStringLiteral("calls.log")).toLocal8Bit());
+        FileConverterResources resources(QStringLiteral(FAKECONVERTER_PATH),
+                                         QStringLiteral("/etc/ImageMagick-6/delegates.xml"));
+        fixture.converterResources = &resources;
+        Form1 &form = fixture.load();
+        for (const char *name : {"a.heic", "b.heic"}) {
+            QVERIFY(ConversionSupport::writeFile(fixture.path(QLatin1String(name)), "heic"));
+            form.fileList().Add(fixture.path(QLatin1String(name)));
+        }
+        form.setOptionValue(form.Option2, true);
+        form.show();
+        bool closedWhileConverting = false;
+        // The window is closed while the first converter runs.
+        form.conversionRun().onCommand = [&](const ProcessCommand &) {
+            QTimer::singleShot(50, &form, [&] {
+                closedWhileConverting = form.IsConverting();
+                form.close();
+            });
+        };
+        form.PushButton2->click(); // returns once the close has cut the run off
+
+        QVERIFY(closedWhileConverting);
+        QVERIFY(EventPump::shutdownRequested());
+        QVERIFY(fixture.shell.messageTexts().isEmpty());
+        QVERIFY(!QFile::exists(fixture.path(QStringLiteral("a.jpg"))));
+        // The converter that was running finishes its file; the next one is never started.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fixture.path(QStringLiteral("a.jpg"))), 10000);
+        QTRY_COMPARE(ConversionSupport::readFile(fixture.path(QStringLiteral("a.jpg"))), QByteArray("fake jpeg"));
+        QCOMPARE(ConversionSupport::readFile(fixture.path(QStringLiteral("calls.log"))).count("\n\n"), 1);
+        QVERIFY(!QFile::exists(fixture.path(QStringLiteral("b.jpg"))));
+    }
+};
+
+QTEST_MAIN(TestConversionWindow)
+#include "tst_conversionwindow.moc"

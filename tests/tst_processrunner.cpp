@@ -1,0 +1,169 @@
+#include "conversion/processrunner.h"
+#include "conversionsupport.h"
+#include "platform/eventpump.h"
+
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QString FakeConverter = QStringLiteral(FAKECONVERTER_PATH);
+const QString Processing = QStringLiteral("Processing: IMG_0001.HEIC");
+
+ProcessCommand fakeCommand(const QStringList &arguments = {})
+{
+    return {FakeConverter, arguments, QString(), {}};
+}
+
+} // namespace
+
+class TestProcessRunner : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { EventPump::resetShutdown(); }
+    void cleanup() { EventPump::resetShutdown(); }
+
+    void returnsTheExitCodeAndRestoresTheBarText_data()
+    {
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("barText");
+        QTest::addColumn<QString>("finalText");
+        QTest::newRow("success") << 0 << Processing << Processing;
+        QTest::newRow("failure") << 1 << Processing << Processing;
+        QTest::newRow("code 255") << 255 << Processing << Processing;
+        QTest::newRow("empty bar text") << 3 << QString() << QStringLiteral("Progress Bar");
+    }
+
+    void returnsTheExitCodeAndRestoresTheBarText()
+    {
+        QFETCH(int, exitCode);
+        QFETCH(QString, barText);
+        QFETCH(QString, finalText);
+        EnvironmentGuard exit("FAKECONVERTER_EXIT", QByteArray::number(exitCode));
+        RecordingProgressSink bar;
+        ProcessRunner runner;
+        QCOMPARE(runner.RunAndWait(fakeCommand(), 0, &bar, barText, 25, 4), exitCode);
+        QVERIFY(runner.outcome().started);
+        // A short wait leaves the bar alone until the text is set back at the end.
+        QCOMPARE(bar.texts, QStringList{finalText});
+        QVERIFY(bar.positions.isEmpty());
+    }
+
+    void aProgramThatCannotStartFailsAtOnceAndLeavesTheBarAlone_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<int>("errorNumber");
+        QTest::newRow("missing") << QStringLiteral("/nonexistent/convert.exe") << ProcessRunner::FileNotFound;
+        QTest::newRow("not executable") << QStringLiteral(QUILLMOOR_SOURCE_DIR "/CMakeLists.txt")
+                                        << ProcessRunner::PermissionDenied;
+    }
+
+    void aProgramThatCannotStartFailsAtOnceAndLeavesTheBarAlone()
+    {
+        QFETCH(QString, program);
+        QFETCH(int, errorNumber);
+        RecordingProgressSink bar;
+        ProcessRunner runner;
+        const int result = runner.RunAndWait({program, {}, QString(), {}}, 0, &bar, Processing, 25, 4);
+        QCOMPARE(result, -2147221504 + errorNumber);
+        QVERIFY(result < 0);
+        QVERIFY(!runner.outcome().started);
+        QVERIFY(bar.texts.isEmpty());
+        QVERIFY(bar.positions.isEmpty());
+    }
+
+    void theEndIsNoticedWithoutWaitingForTheNextPoll()
+    {
+        // With a poll of an hour, only waking on the program's end lets this return.
+        ProcessRunner runner;
+        runner.pollIntervalMs = 3600 * 1000;
+        RecordingProgressSink bar;
+        QCOMPARE(runner.RunAndWait(fakeCommand(), 0, &bar, Processing, 50, 2), 0);
+        QCOMPARE(bar.texts, QStringList{Processing});
+    }
+
+    void aLongWaitCountsOnTheBarAndCreepsWithinTheItemsShare_data()
+    {
+        QTest::addColumn<int>("itemCount");
+        QTest::addColumn<int>("startValue");
+        QTest::addColumn<QString>("barText");
+        QTest::addColumn<QList<double>>("positions"); // set at polls 50, 200, 350 and 500
+        QTest::newRow("4 items") << 4 << 25 << Processing << QList<double>{25, 27, 29, 31};
+        QTest::newRow("3 items") << 3 << 33 << Processing << QList<double>{33, 36, 39, 42};
+        QTest::newRow("10 items") << 10 << 10 << Processing << QList<double>{10, 11, 12, 13};
+        QTest::newRow("20 items: the bar stays") << 20 << 5 << Processing << QList<double>{5, 5, 5, 5};
+        QTest::newRow("25 items: the bar stays") << 25 << 4 << Processing << QList<double>{4, 4, 4, 4};
+        // Past the end of the bar: set without failing, shown at the end.
+        QTest::newRow("1 item, beyond the end") << 1 << 100 << Processing << QList<double>{100, 110, 120, 130};
+        QTest::newRow("empty bar text") << 4 << 50 << QString() << QList<double>{50, 52, 54, 56};
+    }
+
+    void aLongWaitCountsOnTheBarAndCreepsWithinTheItemsShare()
+    {
+        QFETCH(int, itemCount);
+        QFETCH(int, startValue);
+        QFETCH(QString, barText);
+        QFETCH(QList<double>, positions);
+        QTemporaryDir sandbox;
+        const QString release = sandbox.filePath(QStringLiteral("release"));
+        EnvironmentGuard wait("FAKECONVERTER_WAIT_FOR", release.toLocal8Bit());
+        const QString prefix =
+            barText.isEmpty() ? QStringLiteral("Please wait.. ") : barText + QStringLiteral(", Please wait.. ");
+        RecordingProgressSink bar;
+        // Let the program end once the count has passed the fourth advance.
+        bar.onText = [&](const QString &text) {
+            if (text == prefix + QStringLiteral("460"))
+                ConversionSupport::writeFile(release, "go");
+        };
+        ProcessRunner runner;
+        runner.pollIntervalMs = 1; // the polls of minutes in about a second
+        QCOMPARE(runner.RunAndWait(fakeCommand(), 0, &bar, barText, startValue, itemCount), 0);
+
+        QCOMPARE(bar.positions, positions);
+        QCOMPARE(bar.barPosition(), qMin(int(positions.last()), 100));
+        QVERIFY(bar.texts.size() > 461);
+        for (qsizetype count = 0; count + 1 < bar.texts.size(); ++count)
+            QCOMPARE(bar.texts.at(count), prefix + QString::number(count));
+        QCOMPARE(bar.texts.last(), barText.isEmpty() ? QStringLiteral("Progress Bar") : barText);
+    }
+
+    void keepsWhatTheProgramWroteToItsErrorOutput()
+    {
+        EnvironmentGuard exit("FAKECONVERTER_EXIT", "1");
+        EnvironmentGuard error("FAKECONVERTER_STDERR", "convert.exe: no decode delegate for this image format\n");
+        ProcessRunner runner;
+        QCOMPARE(runner.RunAndWait(fakeCommand()), 1);
+        QCOMPARE(runner.outcome().exitCode, 1);
+        QCOMPARE(runner.outcome().errorOutput, QByteArray("convert.exe: no decode delegate for this image format\n"));
+    }
+
+    void closingTheWindowCutsTheWaitButTheProgramFinishesItsWork()
+    {
+        QTemporaryDir sandbox;
+        const QString output = sandbox.filePath(QStringLiteral("out.jpg"));
+        EnvironmentGuard sleep("FAKECONVERTER_SLEEP_MS", "400");
+        // It writes to both outputs after the wait was cut off: neither may end it.
+        EnvironmentGuard out("FAKECONVERTER_STDOUT", QByteArray(100000, 'o'));
+        EnvironmentGuard error("FAKECONVERTER_STDERR", QByteArray(100000, 'e'));
+        RecordingProgressSink bar;
+        ProcessRunner runner;
+        QTimer::singleShot(50, [] { EventPump::requestShutdown(); });
+        bool cutOff = false;
+        try {
+            runner.RunAndWait(fakeCommand({output}), 0, &bar, Processing, 50, 2);
+        } catch (const ShutdownRequested &) {
+            cutOff = true;
+        }
+        QVERIFY(cutOff);
+        QVERIFY(!QFile::exists(output));
+        QVERIFY(bar.texts.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(output), 10000);
+        QTRY_COMPARE(ConversionSupport::readFile(output), QByteArray("fake jpeg"));
+    }
+};
+
+QTEST_MAIN(TestProcessRunner)
+#include "tst_processrunner.moc"
