@@ -43,6 +43,7 @@ public:
 
     void PushButton3_Click(); // Help
     void PushButton6_Click(); // Clear List
+    void PushButton7_Click(); // Load Sample/Example Files
     void OptionClick();       // either option button
     void Text1_Change();
     void Slider1_Change();
