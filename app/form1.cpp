@@ -5,11 +5,15 @@
 #include "app/textprogressbar.h"
 #include "app/texts.h"
 #include "conversion/pathhelpers.h"
+#include "filelist/addfiles.h"
 #include "filelist/addfolder.h"
+#include "filelist/listremoval.h"
+#include "filelist/listreorder.h"
 #include "platform/eventpump.h"
 #include "platform/shell.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -53,12 +57,17 @@ Form1::Form1(Form1Context context, QWidget *parent)
     : QWidget(parent), randomDraw(timeSeededDraw), m_context(context), m_errorReport(context.shell)
 {
     setObjectName(QStringLiteral("Form1"));
+    setAttribute(Qt::WA_StyledBackground); // lets the skin paint the window's own background
     setFont(arialBold(9));
     setFixedSize(twips(0, 0, 8040, 8115).size());
     createControls();
     setTabOrder();
     connectHandlers();
     m_pointer.onChanged = [this](MousePointer value) { showPointer(value); };
+    // The window keeps working with what the user sets; the user hears once that it won't be remembered.
+    m_context.settings.onWriteFailure = [this](const QString &reason) {
+        m_context.shell.showMessage(Texts::SettingsNotSaved.arg(reason), QString(), Shell::Icon::Warning);
+    };
 }
 
 Form1::~Form1() = default;
@@ -108,6 +117,11 @@ void Form1::createControls()
     ListView1->setToolTip(ListTooltip);
     ListView1->setMouseTracking(true);
     ListView1->viewport()->setMouseTracking(true);
+    // Installed before the window's own filter, which therefore sees every move first: the pointer rule
+    // applies also to the moves that the reorder takes for itself.
+    m_listReorder = new ListReorder(ListView1, m_fileList,
+                                    QDir(m_context.applicationFolder).filePath(QStringLiteral("drag.ico")), this);
+    m_listRemoval = new ListRemoval(ListView1, m_fileList, m_pointer, this);
     ListView1->viewport()->installEventFilter(this);
 
     PushButton1 = button(this, "PushButton1", QStringLiteral("Add HEIC File(s)"), twips(120, 3250, 3840, 405));
@@ -175,6 +189,7 @@ void Form1::connectHandlers()
             (this->*handler)();
         }); });
     };
+    command(PushButton1, &Form1::PushButton1_Click);
     command(PushButton3, &Form1::PushButton3_Click);
     command(PushButton6, &Form1::PushButton6_Click);
     command(PushButton7, &Form1::PushButton7_Click);
@@ -197,6 +212,11 @@ void Form1::runCommand(const std::function<void()> &handler)
     } catch (const ShutdownRequested &) {
         // The window was closed in the middle of the command: it ends here, and so does the program.
     }
+}
+
+void Form1::PushButton1_Click()
+{
+    AddFiles::AddHeicFiles(m_context.shell, m_fileList, m_errorReport);
 }
 
 void Form1::PushButton3_Click()

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class ListRemoval;
+class ListReorder;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -41,6 +43,7 @@ public:
     // The load sequence: skin, cursor, home page, sample record, titles, list column, restored options.
     void Form_Load();
 
+    void PushButton1_Click(); // Add HEIC File(s)
     void PushButton3_Click(); // Help
     void PushButton6_Click(); // Clear List
     void PushButton7_Click(); // Load Sample/Example Files
@@ -54,6 +57,7 @@ public:
     FileList &fileList() { return m_fileList; }
     WindowPointer &pointer() { return m_pointer; }
     ErrorReport &errorReport() { return m_errorReport; }
+    ListReorder &listReorder() { return *m_listReorder; }
     // The picture of the custom pointer, when the hand cursor file was loaded.
     const QCursor *customPointerPicture() const { return m_hasHandCursor ? &m_handCursor : nullptr; }
 
@@ -107,6 +111,8 @@ private:
     ErrorReport m_errorReport;
     QCursor m_handCursor;
     bool m_hasHandCursor = false;
+    ListReorder *m_listReorder = nullptr;
+    ListRemoval *m_listRemoval = nullptr;
 };
 
 // The application title made from a product name: cut before the last space, again while longer than 40

@@ -24,6 +24,14 @@ QString besideProgram(const QString &folder, const QString &relativePath)
     return QDir(folder).filePath(relativePath);
 }
 
+QIcon applicationIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/quillmoor-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 } // namespace
 
 void Form1::Form_Load()
@@ -47,7 +55,7 @@ void Form1::Form_Load()
     }
     trap.step(130, [this] {
         setWindowTitle(Texts::ProductName);
-        setWindowIcon(QIcon(QStringLiteral(":/quillmoor.ico")));
+        setWindowIcon(applicationIcon());
         SetAppTitle();
     });
     trap.step(132, [this] { m_fileList.setColumnHeader(QStringLiteral("HEIC File(s)")); });

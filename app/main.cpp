@@ -64,9 +64,6 @@ int main(int argc, char *argv[])
     SettingsStore settings;
     Form1 form({shell, settings, QApplication::applicationDirPath()});
     shell.setOwner(&form);
-    settings.onWriteFailure = [&shell](const QString &reason) {
-        shell.showMessage(Texts::SettingsNotSaved.arg(reason), QString(), Shell::Icon::Warning);
-    };
     if (printListAndExit())
         form.randomDraw = [] { return 0.0; };
 

@@ -1,5 +1,7 @@
 #include "platform/qtshell.h"
 
+#include "platform/openfilesdialog.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -44,14 +46,8 @@ QString QtShell::inputText(const QString &prompt, const QString &caption, const 
 
 QStringList QtShell::openFileNames(const QString &title, const QString &filterName, const QStringList &patterns)
 {
-    // Qt's own dialog matches its filter without regard to case; a native dialog may not, and phones name
-    // their files in upper case (IMG_0001.HEIC), so the program always uses Qt's dialog.
     QFileDialog dialog(m_owner, title);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilter(filterName + QLatin1String(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
-    dialog.selectFile(QString());
+    setUpOpenFilesDialog(dialog, filterName, patterns);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();

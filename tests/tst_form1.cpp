@@ -62,6 +62,7 @@ private slots:
         QCOMPARE(form.Text1->font().pointSizeF(), 9.0);
         QCOMPARE(form.ProgressBar1->text(), QStringLiteral("Progress Bar"));
         QCOMPARE(form.windowTitle(), QStringLiteral("Quillmoor"));
+        QCOMPARE(form.windowIcon().availableSizes().size(), 6);
         QCOMPARE(fixture.shell.appTitle(), QStringLiteral("Quillmoor"));
         QCOMPARE(form.fileList().headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
                  QStringLiteral("HEIC File(s)"));
@@ -198,6 +199,23 @@ private slots:
         QCOMPARE(fixture.settings->ReadSetting(SettingKey::Text1), QStringLiteral("/o"));
         form.Text1->clear();
         QCOMPARE(fixture.reopenSettings().ReadSetting(SettingKey::Text1, QStringLiteral("absent")), QString());
+    }
+
+    void unwritableSettingsAreToldOnceAndTheWindowKeepsWorking()
+    {
+        FormFixture fixture;
+        // A file where the settings folder should be stops even root.
+        writeFile(fixture.path(QStringLiteral("config")), "not a folder");
+        fixture.settings = std::make_unique<SettingsStore>(fixture.settingsFile());
+        Form1 &form = fixture.load();
+        form.Slider1->setValue(42);
+        form.Option2->click();
+        QCOMPARE(fixture.shell.messages.size(), 1);
+        QVERIFY(fixture.shell.messages.first().text.startsWith(QLatin1String("Your settings can't be saved")));
+        QCOMPARE(form.Slider1->value(), 42);
+        QCOMPARE(fixture.settings->ReadSetting(SettingKey::Slider1), QStringLiteral("42"));
+        QCOMPARE(fixture.settings->ReadSetting(SettingKey::Option2), QStringLiteral("True"));
+        QCOMPARE(form.Text1->text(), GetDesktopFolder());
     }
 
     void skinAndHandCursorAreOptional_data()

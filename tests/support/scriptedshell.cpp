@@ -31,8 +31,9 @@ QString ScriptedShell::inputText(const QString &prompt, const QString &caption, 
     return inputAnswers.dequeue();
 }
 
-QStringList ScriptedShell::openFileNames(const QString &title, const QString &, const QStringList &)
+QStringList ScriptedShell::openFileNames(const QString &title, const QString &filterName, const QStringList &patterns)
 {
+    openFilesRequests.append({title, filterName, patterns});
     if (openFileAnswers.isEmpty()) {
         unexpected.append(QStringLiteral("open files: ") + title);
         return {};

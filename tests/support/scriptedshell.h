@@ -28,6 +28,13 @@ public:
     QStringList openedFolders;
     QStringList openedUrls;
     QStringList unexpected;     // dialogs that found no scripted answer
+    struct OpenFilesRequest
+    {
+        QString title;
+        QString filterName;
+        QStringList patterns;
+    };
+    QList<OpenFilesRequest> openFilesRequests;
 
     // Answers, taken in order.
     QQueue<bool> yesNoAnswers;
