@@ -9,9 +9,10 @@ const QString ProgramName = QStringLiteral("quillmoor");
 const QString UsageLine = QStringLiteral("Usage: quillmoor [options] [file or folder]...");
 
 // Options that Qt's application object takes for itself; they are accepted here and left to it.
-const char *const QtOptionsWithValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
-                                          "qwindowgeometry", "qwindowicon", "qwindowtitle", "session",
-                                          "display", "geometry", "style", "stylesheet", "qmljsdebugger"};
+const char *const QtOptionsWithValue[] = {
+    "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "session",       "display", "geometry",
+    "style",       "stylesheet",         "qmljsdebugger"};
 const char *const QtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 
 void addQtOptions(QCommandLineParser &parser)
@@ -34,8 +35,8 @@ QString helpText(const QCommandLineParser &parser)
     // object exists; the help is printed before there is one.
     QString text = parser.helpText();
     text = text.mid(text.indexOf(QLatin1Char('\n')) + 1);
-    return UsageLine + QLatin1Char('\n') + text
-           + QStringLiteral("\nFolders are added with every file in them and in their subfolders.\n");
+    return UsageLine + QLatin1Char('\n') + text +
+           QStringLiteral("\nFolders are added with every file in them and in their subfolders.\n");
 }
 
 } // namespace
@@ -44,8 +45,10 @@ CommandLine CommandLine::parse(const QStringList &arguments, const QString &curr
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(QStringLiteral("Quillmoor converts HEIC photos into JPEG files in batches."));
-    parser.addPositionalArgument(QStringLiteral("paths"), QStringLiteral("HEIC files or folders to add to the list."),
+    parser.setApplicationDescription(
+        QStringLiteral("Quillmoor converts HEIC photos into JPEG files in batches."));
+    parser.addPositionalArgument(QStringLiteral("paths"),
+                                 QStringLiteral("HEIC files or folders to add to the list."),
                                  QStringLiteral("[file or folder]..."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
@@ -64,7 +67,8 @@ CommandLine CommandLine::parse(const QStringList &arguments, const QString &curr
         result.m_output = helpText(parser);
     } else if (parser.isSet(version)) {
         result.m_action = Action::ShowVersion;
-        result.m_output = ProgramName + QLatin1Char(' ') + QStringLiteral(QUILLMOOR_VERSION) + QLatin1Char('\n');
+        result.m_output =
+            ProgramName + QLatin1Char(' ') + QStringLiteral(QUILLMOOR_VERSION) + QLatin1Char('\n');
     } else {
         const QDir current(currentFolder);
         const QStringList positional = parser.positionalArguments();
@@ -80,8 +84,9 @@ CommandLine CommandLine::parse(const QStringList &arguments, const QString &curr
 QString CommandLine::notFoundMessage(const QStringList &missing)
 {
     constexpr qsizetype Shown = 10;
-    QString text = missing.size() == 1 ? QStringLiteral("This file or folder was not found and was not added:")
-                                       : QStringLiteral("These files or folders were not found and were not added:");
+    QString text = missing.size() == 1
+                       ? QStringLiteral("This file or folder was not found and was not added:")
+                       : QStringLiteral("These files or folders were not found and were not added:");
     text += QLatin1Char('\r');
     for (qsizetype i = 0; i < qMin(Shown, missing.size()); ++i)
         text += QLatin1Char('\r') + missing.at(i);

@@ -8,7 +8,13 @@
 class CommandLine
 {
 public:
-    enum class Action { Run, ShowHelp, ShowVersion, Fail };
+    enum class Action
+    {
+        Run,
+        ShowHelp,
+        ShowVersion,
+        Fail
+    };
 
     // Reads the arguments (the program's name first). Relative paths are made absolute against
     // currentFolder. Qt's own window-system options (-platform, -style...) are accepted and left to Qt.

@@ -79,6 +79,7 @@ int main(int argc, char *argv[])
 
     form.show();
     if (!missing.isEmpty())
-        QTimer::singleShot(0, &form, [&shell, missing] { shell.message(CommandLine::notFoundMessage(missing)); });
+        QTimer::singleShot(0, &form,
+                           [&shell, missing] { shell.message(CommandLine::notFoundMessage(missing)); });
     return application.exec();
 }

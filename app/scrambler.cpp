@@ -28,8 +28,7 @@ private:
 };
 
 // Applies shift(code, keyCode) to every byte, with the key's bytes repeating from the first.
-template<typename Shift>
-QByteArray shiftBytes(const QByteArray &bytes, const QByteArray &key, Shift shift)
+template <typename Shift> QByteArray shiftBytes(const QByteArray &bytes, const QByteArray &key, Shift shift)
 {
     if (key.isEmpty())
         return bytes;

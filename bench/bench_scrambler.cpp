@@ -32,8 +32,8 @@ int main(int argc, char *argv[])
     // About 100 KB of sample paths, as a very large Samples folder would give.
     QStringList paths;
     while (paths.join(QLatin1Char('|')).size() < 100 * 1024)
-        paths.append(QStringLiteral("/usr/lib/quillmoor/Samples/IMG_%1 Été 写真.heic").arg(paths.size(), 5, 10,
-                                                                                           QLatin1Char('0')));
+        paths.append(QStringLiteral("/usr/lib/quillmoor/Samples/IMG_%1 Été 写真.heic")
+                         .arg(paths.size(), 5, 10, QLatin1Char('0')));
     const QString record = paths.join(QLatin1Char('|'));
     const qsizetype bytes = record.toUtf8().size();
 
@@ -41,7 +41,8 @@ int main(int argc, char *argv[])
     QString back;
     const double scrambleMs = msOf([&] { scrambled = ScrambleText(record, SampleRecordKey); });
     const double unscrambleMs = msOf([&] { back = UnscrambleText(scrambled, SampleRecordKey); });
-    const double shortMs = msOf([&] { ScrambleText(paths.mid(0, 3).join(QLatin1Char('|')), SampleRecordKey); });
+    const double shortMs =
+        msOf([&] { ScrambleText(paths.mid(0, 3).join(QLatin1Char('|')), SampleRecordKey); });
     const double perCharacterMs = msOf([&] {
         for (qsizetype i = 0; i < bytes; ++i)
             EventPump::yield();

@@ -72,7 +72,8 @@ private slots:
         FormFixture fixture;
         const QStringList elsewhere = {fixture.path(QStringLiteral("old/a.heic"))};
         makeFile(elsewhere.first());
-        fixture.settings->WriteSetting(SettingKey::Snapshot, ScrambleText(elsewhere.first(), SampleRecordKey));
+        fixture.settings->WriteSetting(SettingKey::Snapshot,
+                                       ScrambleText(elsewhere.first(), SampleRecordKey));
         makeSamples(fixture, ThreeSamples);
 
         Form1 &form = fixture.load();
@@ -154,7 +155,8 @@ private slots:
         FormFixture fixture;
         QStringList names;
         for (int i = 0; i < 400; ++i)
-            names.append(QStringLiteral("%1 a sample photograph with a long descriptive name, Été.heic").arg(i));
+            names.append(
+                QStringLiteral("%1 a sample photograph with a long descriptive name, Été.heic").arg(i));
         const QStringList samples = makeSamples(fixture, names);
         QVERIFY(samples.join(QLatin1Char('|')).size() > 32767);
 
@@ -178,7 +180,8 @@ private slots:
         std::reverse(backwards.begin(), backwards.end());
         QTest::newRow("every code, backwards") << backwards;
         QTest::newRow("record") << ScrambleText(QStringLiteral("/opt/quillmoor/Samples/a.heic|/home/zoë/写真/"
-                                                               "\"quoted\" ;#=,\\x.heic|") + everyCode,
+                                                               "\"quoted\" ;#=,\\x.heic|") +
+                                                    everyCode,
                                                 SampleRecordKey);
     }
 

@@ -73,14 +73,15 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::newRow("codes 1 to 255") << everyCodeFrom1To255() << SampleRecordKey;
         QTest::newRow("codes 1 to 255, one-letter key") << everyCodeFrom1To255() << QStringLiteral("z");
-        QTest::newRow("sample record") << QStringLiteral("/opt/q/Samples/a.heic|/opt/q/Samples/IMG_0001.HEIC")
-                                       << SampleRecordKey;
+        QTest::newRow("sample record")
+            << QStringLiteral("/opt/q/Samples/a.heic|/opt/q/Samples/IMG_0001.HEIC") << SampleRecordKey;
         QTest::newRow("unicode paths")
-            << QStringLiteral("/home/zoë/Été 写真/Ромашка.heic|/tmp/📷 ☃/ﬁ\u0301.HEIC|/x/\u200Bsp ace") << SampleRecordKey;
+            << QStringLiteral("/home/zoë/Été 写真/Ромашка.heic|/tmp/📷 ☃/ﬁ\u0301.HEIC|/x/\u200Bsp ace")
+            << SampleRecordKey;
         QTest::newRow("non-ascii key") << QStringLiteral("/home/zoë/a.heic") << QStringLiteral("clé");
         // Longer than 32767 characters: no limit.
-        QTest::newRow("40000 characters") << QString(40000, QLatin1Char('x')) + QStringLiteral("é")
-                                          << SampleRecordKey;
+        QTest::newRow("40000 characters")
+            << QString(40000, QLatin1Char('x')) + QStringLiteral("é") << SampleRecordKey;
     }
 
     void roundTrips()
