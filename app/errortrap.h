@@ -43,6 +43,7 @@ public:
     bool test(int label, const std::function<bool()> &condition);
 
     const QString &location() const { return m_location; }
+    ErrorReport &report() const { return m_report; }
 
 private:
     ErrorReport &m_report;

@@ -1,12 +1,15 @@
 #include "app/form1.h"
 
 #include "app/samplefiles.h"
+#include "app/outputfolderbrowse.h"
 #include "app/settingsstore.h"
 #include "app/textprogressbar.h"
 #include "app/texts.h"
 #include "conversion/pathhelpers.h"
 #include "filelist/addfiles.h"
-#include "filelist/addfolder.h"
+#include "filelist/filedrop.h"
+#include "filelist/filedroptarget.h"
+#include "filelist/folderimport.h"
 #include "filelist/listremoval.h"
 #include "filelist/listreorder.h"
 #include "platform/eventpump.h"
@@ -191,8 +194,11 @@ void Form1::connectHandlers()
     };
     command(PushButton1, &Form1::PushButton1_Click);
     command(PushButton3, &Form1::PushButton3_Click);
+    command(PushButton4, &Form1::PushButton4_Click);
     command(PushButton6, &Form1::PushButton6_Click);
     command(PushButton7, &Form1::PushButton7_Click);
+    command(PushButton9, &Form1::PushButton9_Click);
+    new FileDropTarget(ListView1, [this](const QStringList &paths) { runCommand([&] { addPaths(paths); }); });
     connect(Option1, &QRadioButton::clicked, this, [this] {
         setOptionValue(Option1, true);
         OptionClick();
@@ -223,6 +229,18 @@ void Form1::PushButton3_Click()
 {
     ErrorTrap trap(m_errorReport, Texts::Location::Help);
     trap.step(100, [this] { m_context.shell.message(Texts::HelpMessage); });
+}
+
+void Form1::PushButton4_Click()
+{
+    FolderImport(m_context.shell, m_context.settings, m_fileList, m_pointer, m_errorReport).run();
+}
+
+void Form1::PushButton9_Click()
+{
+    OutputFolderBrowse(m_context.shell, m_context.settings, m_errorReport).run([this](const QString &text) {
+        Text1->setText(text);
+    });
 }
 
 void Form1::PushButton6_Click()
@@ -267,12 +285,7 @@ void Form1::Slider1_Change()
 
 void Form1::addPaths(const QStringList &paths)
 {
-    for (const QString &path : paths) {
-        if (FolderExists(path))
-            AddFolder::AddFilesInFolderTree(path, QStringLiteral("*.*"), m_fileList, m_errorReport);
-        else
-            m_fileList.Add(path);
-    }
+    FileDrop::AddDroppedPaths(paths, m_fileList, m_errorReport);
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)

@@ -21,9 +21,9 @@ bool ScriptedShell::askYesNo(const QString &text, const QString &caption)
 
 QString ScriptedShell::inputText(const QString &prompt, const QString &caption, const QString &defaultText)
 {
-    Q_UNUSED(caption);
-    Q_UNUSED(defaultText);
     prompts.append(prompt);
+    inputCaptions.append(captionOrTitle(caption));
+    inputDefaults.append(defaultText);
     if (inputAnswers.isEmpty()) {
         unexpected.append(QStringLiteral("prompt: ") + prompt);
         return {};
@@ -44,6 +44,7 @@ QStringList ScriptedShell::openFileNames(const QString &title, const QString &fi
 QString ScriptedShell::chooseFolder(const QString &title, const QString &initialFolder)
 {
     folderRequests.append(initialFolder);
+    folderTitles.append(title);
     if (folderAnswers.isEmpty()) {
         unexpected.append(QStringLiteral("folder: ") + title);
         return {};

@@ -24,7 +24,10 @@ public:
     QList<Message> messages;
     QStringList questions;
     QStringList prompts;
+    QStringList inputCaptions;  // the caption each text-input prompt showed
+    QStringList inputDefaults;  // the default text of each text-input prompt
     QStringList folderRequests; // the initial folder of each folder chooser
+    QStringList folderTitles;   // the title of each folder chooser
     QStringList openedFolders;
     QStringList openedUrls;
     QStringList unexpected;     // dialogs that found no scripted answer

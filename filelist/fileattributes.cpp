@@ -1,0 +1,92 @@
+#include "filelist/fileattributes.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace FileAttributes {
+
+namespace {
+
+// A folder path may end with a separator; the name that the rules look at is the one before it.
+QString withoutTrailingSeparator(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+bool statPath(const QString &path, struct stat &info, bool followLinks)
+{
+    if (path.isEmpty())
+        return false;
+    // Without the trailing separator, so that lstat tells a link itself rather than what it leads to.
+    const QByteArray encoded = QFile::encodeName(withoutTrailingSeparator(path));
+    return (followLinks ? ::stat(encoded.constData(), &info) : ::lstat(encoded.constData(), &info)) == 0;
+}
+
+bool hasHiddenName(const QString &path)
+{
+    const QString trimmed = withoutTrailingSeparator(path);
+    return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1).startsWith(QLatin1Char('.'));
+}
+
+int typeBits(const struct stat &info)
+{
+    if (S_ISDIR(info.st_mode))
+        return Directory;
+    return S_ISREG(info.st_mode) ? Archive : 0;
+}
+
+} // namespace
+
+std::optional<int> value(const QString &path)
+{
+    struct stat info;
+    if (!statPath(path, info, false))
+        return std::nullopt;
+    int attributes = hasHiddenName(path) ? Hidden : 0;
+    if (S_ISLNK(info.st_mode)) {
+        attributes |= ReparsePoint;
+        // A link takes the kind of what it leads to; a dangling link is neither folder nor file.
+        if (!statPath(path, info, true))
+            return attributes;
+    }
+    return attributes | typeBits(info);
+}
+
+bool isHiddenArchive(const QString &path)
+{
+    // Only a hidden name can have the value; most files are spared the look at the disk.
+    return hasHiddenName(path) && value(path) == HiddenArchiveFile;
+}
+
+bool isHiddenSystemFolder(const QString &path)
+{
+    Q_UNUSED(path);
+    // The system attribute is never set on this file system, so no folder has either value; a scan of a
+    // large tree is spared two looks at the disk per folder.
+    return false;
+}
+
+std::optional<FolderId> folderId(const QString &path)
+{
+    struct stat info;
+    if (!statPath(path, info, true) || !S_ISDIR(info.st_mode))
+        return std::nullopt;
+    return FolderId{quint64(info.st_dev), quint64(info.st_ino)};
+}
+
+bool isRegularFile(const QString &path)
+{
+    struct stat info;
+    return statPath(path, info, true) && S_ISREG(info.st_mode);
+}
+
+bool isNonFolder(const QString &path)
+{
+    struct stat info;
+    return statPath(path, info, true) && !S_ISDIR(info.st_mode);
+}
+
+} // namespace FileAttributes

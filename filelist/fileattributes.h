@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QHashFunctions>
+#include <QString>
+
+#include <optional>
+
+// The attribute values that the folder import's rules compare, mapped onto this file system: hidden is a
+// name beginning with ".", system is never set, archive is set on every regular file, directory on
+// folders, and a symbolic link counts as a reparse point.
+namespace FileAttributes {
+
+constexpr int Hidden = 2;
+constexpr int System = 4;
+constexpr int Directory = 16;
+constexpr int Archive = 32;
+constexpr int ReparsePoint = 1024;
+
+constexpr int HiddenSystemFolder = Hidden | System | Directory;                    // 22
+constexpr int HiddenSystemFolderLink = Hidden | System | Directory | ReparsePoint; // 1046
+constexpr int HiddenArchiveFile = Hidden | Archive;                                // 34
+
+// The whole attribute value of a path; nothing when the path cannot be examined.
+std::optional<int> value(const QString &path);
+// True when the path's attribute value is exactly hidden plus archive (34). Never fails.
+bool isHiddenArchive(const QString &path);
+// True when the path's attribute value is exactly hidden, system and directory (22), or that and a
+// reparse point (1046). Never fails.
+bool isHiddenSystemFolder(const QString &path);
+
+// What tells one folder from every other, however it is reached (through links, for example).
+struct FolderId
+{
+    quint64 device;
+    quint64 inode;
+    bool operator==(const FolderId &other) const { return device == other.device && inode == other.inode; }
+};
+// The identity of the folder a path leads to, links followed; nothing when it is not a folder.
+std::optional<FolderId> folderId(const QString &path);
+// True when the path leads to a regular file, links followed. Never fails.
+bool isRegularFile(const QString &path);
+// True when the path leads to anything but a folder, links followed. Never fails.
+bool isNonFolder(const QString &path);
+
+} // namespace FileAttributes
+
+inline size_t qHash(const FileAttributes::FolderId &id, size_t seed = 0)
+{
+    return qHashMulti(seed, id.device, id.inode);
+}

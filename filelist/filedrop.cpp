@@ -1,0 +1,21 @@
+#include "filelist/filedrop.h"
+
+#include "conversion/pathhelpers.h"
+#include "filelist/addfolder.h"
+#include "filelist/filelist.h"
+#include "filelist/filelisttexts.h"
+
+namespace FileDrop {
+
+void AddDroppedPaths(const QStringList &paths, FileList &list, ErrorReport &report)
+{
+    for (const QString &path : paths) {
+        // Each folder is scanned on its own, so two dropped folders add each one's files once.
+        if (FolderExists(path))
+            AddFolder::AddFilesInFolderTree(path, FileListTexts::EveryFile, list, report);
+        else
+            list.Add(path);
+    }
+}
+
+} // namespace FileDrop

@@ -1,0 +1,142 @@
+#include "filelist/filedroptarget.h"
+#include "filelist/scanpacer.h"
+#include "formfixture.h"
+#include "platform/eventpump.h"
+#include "sandboxtree.h"
+
+#include <QMimeData>
+#include <QTreeView>
+#include <QtTest>
+
+namespace {
+
+const Qt::DropActions Offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+
+QMimeData *filesData(const QStringList &paths)
+{
+    auto *data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    data->setUrls(urls);
+    return data;
+}
+
+// Drags the data over the list as the window system delivers it; true when the list would take it.
+bool dragOver(QWidget *viewport, const QMimeData *data)
+{
+    QDragEnterEvent enter(QPoint(20, 20), Offered, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(QPoint(30, 30), Offered, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    return enter.isAccepted() && move.isAccepted() && move.dropAction() != Qt::IgnoreAction;
+}
+
+// Releases the data over the list, after dragging it there (Qt delivers a drop only to the widget that
+// took the drag's entry); true when the list took the drop.
+bool drop(QWidget *viewport, const QMimeData *data)
+{
+    dragOver(viewport, data);
+    QDropEvent dropEvent(QPointF(30, 30), Offered, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &dropEvent);
+    return dropEvent.isAccepted();
+}
+
+} // namespace
+
+class TestFileDrop : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ScanPacer::setInterval(0); }
+
+    void dataWithoutLocalFilesIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("text") << QStringLiteral("text");
+        QTest::newRow("picture") << QStringLiteral("picture");
+        QTest::newRow("web address") << QStringLiteral("web");
+    }
+
+    void dataWithoutLocalFilesIsRefused()
+    {
+        QFETCH(QString, kind);
+        FormFixture fixture;
+        Form1 &form = fixture.load();
+        QMimeData data;
+        if (kind == QLatin1String("text"))
+            data.setText(QStringLiteral("/etc/hostname"));
+        else if (kind == QLatin1String("picture"))
+            data.setImageData(QImage(4, 4, QImage::Format_RGB32));
+        else
+            data.setUrls({QUrl(QStringLiteral("https://tarnwick.example/a.heic"))});
+        QVERIFY(!dragOver(form.ListView1->viewport(), &data));
+        QVERIFY(!drop(form.ListView1->viewport(), &data));
+        QTest::qWait(0);
+        QCOMPARE(form.fileList().Count(), 0);
+    }
+
+    void droppedFilesAndFoldersKeepTheirOrder()
+    {
+        SandboxTree tree;
+        const QString first = tree.file(QStringLiteral("notes.txt"));
+        const QString inFolder = tree.file(QStringLiteral("photos/a.heic"));
+        const QString below = tree.file(QStringLiteral("photos/trip/b.jpg"));
+        tree.file(QStringLiteral("photos/~lock.heic"));
+        tree.file(QStringLiteral("photos/.hidden.heic"));
+        tree.folder(QStringLiteral("empty"));
+        const QString second = tree.file(QStringLiteral("IMG_0001.HEIC"));
+        const QString missing = tree.path(QStringLiteral("not-there.heic"));
+        FormFixture fixture;
+        Form1 &form = fixture.load();
+        form.fileList().Add(second);
+
+        std::unique_ptr<QMimeData> data(filesData({first, tree.path(QStringLiteral("photos")),
+                                                   tree.path(QStringLiteral("empty")), second, missing}));
+        QVERIFY(dragOver(form.ListView1->viewport(), data.get()));
+        QVERIFY(drop(form.ListView1->viewport(), data.get()));
+        // Files as they are, even unknown or already listed ones; folders with their trees, in drop order.
+        const QStringList expected = {second, first, inFolder, below, second, missing};
+        QTRY_COMPARE(form.fileList().items(), expected);
+        QVERIFY(fixture.shell.messages.isEmpty());
+        QCOMPARE(form.pointer().value(), MousePointer::Default);
+    }
+
+    void twoDroppedFoldersAddEachTreeOnce()
+    {
+        SandboxTree tree;
+        const QString a = tree.file(QStringLiteral("one/a.heic"));
+        const QString b = tree.file(QStringLiteral("one/two/b.heic"));
+        const QString c = tree.file(QStringLiteral("three/c.heic"));
+        FormFixture fixture;
+        Form1 &form = fixture.load();
+        std::unique_ptr<QMimeData> data(
+            filesData({tree.path(QStringLiteral("one")), tree.path(QStringLiteral("three"))}));
+        QVERIFY(drop(form.ListView1->viewport(), data.get()));
+        QTRY_COMPARE(form.fileList().items(), (QStringList{a, b, c}));
+        // Paths given on the command line take the same road.
+        form.addPaths({tree.path(QStringLiteral("three")), a});
+        QCOMPARE(form.fileList().items(), (QStringList{a, b, c, c, a}));
+    }
+
+    void closingTheWindowDuringADropEndsIt()
+    {
+        SandboxTree tree;
+        for (int i = 0; i < 20; ++i)
+            tree.file(QStringLiteral("f%1/x.heic").arg(i));
+        FormFixture fixture;
+        Form1 &form = fixture.load();
+        form.show();
+        std::unique_ptr<QMimeData> data(filesData({tree.root()}));
+        QVERIFY(drop(form.ListView1->viewport(), data.get()));
+        QTimer::singleShot(0, &form, [&] { form.close(); });
+        // The drop's scan runs from the event loop and ends quietly at the close.
+        QTRY_VERIFY(EventPump::shutdownRequested());
+        QTest::qWait(20);
+        QVERIFY(form.fileList().Count() < 20);
+    }
+};
+
+QTEST_MAIN(TestFileDrop)
+#include "tst_filedrop.moc"
