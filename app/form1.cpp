@@ -1,5 +1,6 @@
 #include "app/form1.h"
 
+#include "app/samplefiles.h"
 #include "app/outputfolderbrowse.h"
 #include "app/settingsstore.h"
 #include "app/textprogressbar.h"
@@ -200,6 +201,7 @@ void Form1::connectHandlers()
     command(PushButton3, &Form1::PushButton3_Click);
     command(PushButton4, &Form1::PushButton4_Click);
     command(PushButton6, &Form1::PushButton6_Click);
+    command(PushButton7, &Form1::PushButton7_Click);
     command(PushButton9, &Form1::PushButton9_Click);
     new FileDropTarget(ListView1, [this](const QStringList &paths) { runCommand([&] { addPaths(paths); }); });
     connect(Option1, &QRadioButton::clicked, this, [this] {
@@ -277,6 +279,12 @@ void Form1::PushButton6_Click()
         if (!m_pointer.isWait())
             m_fileList.Clear();
     });
+}
+
+void Form1::PushButton7_Click()
+{
+    SampleFiles::LoadSampleFiles(m_fileList, m_context.applicationFolder, m_context.settings, m_context.shell,
+                                 m_errorReport);
 }
 
 void Form1::setOptionValue(QRadioButton *option, bool selected)

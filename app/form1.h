@@ -53,6 +53,7 @@ public:
     void PushButton3_Click(); // Help
     void PushButton4_Click(); // Add All HEIC File(s) In Folder
     void PushButton6_Click(); // Clear List
+    void PushButton7_Click(); // Load Sample/Example Files
     void PushButton9_Click(); // browse for the output folder
     void OptionClick();       // either option button
     void Text1_Change();

@@ -1,6 +1,7 @@
 // The main window's load sequence and the pieces of its look.
 #include "app/cursorfile.h"
 #include "app/form1.h"
+#include "app/samplefiles.h"
 #include "app/settingsstore.h"
 #include "app/texts.h"
 #include "conversion/pathhelpers.h"
@@ -40,6 +41,18 @@ void Form1::Form_Load()
     if (trap.test(102, [this] { return PathExists(besideProgram(m_context.applicationFolder, QStringLiteral("HAND-M.CUR"))); }))
         trap.step(104, [this] { LoadHandCursor(); });
     trap.step(106, [this] { OpenHomePageAtRandom(); });
+    // The sample record is made while none exists; a second try follows a recording that failed or found
+    // no files.
+    const auto noSampleRecord = [this] {
+        return m_context.settings.ReadSetting(SettingKey::Snapshot, QString()).isEmpty();
+    };
+    const auto recordSamples = [this] {
+        SampleFiles::RecordSampleFiles(m_context.applicationFolder, m_context.settings);
+    };
+    for (const int label : {108, 128}) {
+        if (trap.test(label, noSampleRecord))
+            trap.step(label, recordSamples);
+    }
     trap.step(130, [this] {
         setWindowTitle(Texts::ProductName);
         setWindowIcon(applicationIcon());

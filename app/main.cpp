@@ -1,23 +1,85 @@
+#include "app/commandline.h"
 #include "app/form1.h"
 #include "app/settingsstore.h"
 #include "app/texts.h"
+#include "conversion/pathhelpers.h"
 #include "platform/qtshell.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+QStringList argumentsOf(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+int printAndEnd(const CommandLine &commandLine)
+{
+    std::FILE *stream = commandLine.action() == CommandLine::Action::Fail ? stderr : stdout;
+    std::fputs(commandLine.output().toLocal8Bit().constData(), stream);
+    return commandLine.exitCode();
+}
+
+// A diagnostic for the installation test: with QUILLMOOR_PRINT_LIST_AND_EXIT=1 the program starts as usual
+// but prints the list's items, one a line, instead of showing its window, and ends. It never opens the
+// home page, so that the test never starts a browser.
+bool printListAndExit()
+{
+    return qEnvironmentVariableIntValue("QUILLMOOR_PRINT_LIST_AND_EXIT") == 1;
+}
+
+int printList(Form1 &form, const QStringList &missing)
+{
+    for (const QString &path : missing)
+        std::fprintf(stderr, "not found: %s\n", path.toLocal8Bit().constData());
+    for (const QString &item : form.fileList().items())
+        std::printf("%s\n", item.toLocal8Bit().constData());
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    // Help, version and mistakes are answered before anything needs a display.
+    const CommandLine commandLine = CommandLine::parse(argumentsOf(argc, argv), QDir::currentPath());
+    if (commandLine.action() != CommandLine::Action::Run)
+        return printAndEnd(commandLine);
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(Texts::ProductName);
     QApplication::setOrganizationName(Texts::MakerName);
     QApplication::setApplicationVersion(QStringLiteral(QUILLMOOR_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("quillmoor"));
 
     QtShell shell;
     SettingsStore settings;
     Form1 form({shell, settings, QApplication::applicationDirPath()});
     shell.setOwner(&form);
+    if (printListAndExit())
+        form.randomDraw = [] { return 0.0; };
 
     form.Form_Load();
+    // Paths given on the command line are added as a drop adds them; those not found are named once.
+    QStringList found;
+    QStringList missing;
+    for (const QString &path : commandLine.paths())
+        (PathExists(path) ? found : missing).append(path);
+    form.addPaths(found);
+    if (printListAndExit())
+        return printList(form, missing);
+
     form.show();
+    if (!missing.isEmpty())
+        QTimer::singleShot(0, &form,
+                           [&shell, missing] { shell.message(CommandLine::notFoundMessage(missing)); });
     return application.exec();
 }

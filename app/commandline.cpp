@@ -1,0 +1,96 @@
+#include "app/commandline.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+
+namespace {
+
+const QString ProgramName = QStringLiteral("quillmoor");
+const QString UsageLine = QStringLiteral("Usage: quillmoor [options] [file or folder]...");
+
+// Options that Qt's application object takes for itself; they are accepted here and left to it.
+const char *const QtOptionsWithValue[] = {
+    "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "session",       "display", "geometry",
+    "style",       "stylesheet",         "qmljsdebugger"};
+const char *const QtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+void addQtOptions(QCommandLineParser &parser)
+{
+    for (const char *name : QtOptionsWithValue) {
+        QCommandLineOption option(QLatin1String(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char *name : QtFlags) {
+        QCommandLineOption option{QLatin1String(name)};
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+}
+
+QString helpText(const QCommandLineParser &parser)
+{
+    // Qt's text starts with its own usage line, which names the executable only once an application
+    // object exists; the help is printed before there is one.
+    QString text = parser.helpText();
+    text = text.mid(text.indexOf(QLatin1Char('\n')) + 1);
+    return UsageLine + QLatin1Char('\n') + text +
+           QStringLiteral("\nFolders are added with every file in them and in their subfolders.\n");
+}
+
+} // namespace
+
+CommandLine CommandLine::parse(const QStringList &arguments, const QString &currentFolder)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(
+        QStringLiteral("Quillmoor converts HEIC photos into JPEG files in batches."));
+    parser.addPositionalArgument(QStringLiteral("paths"),
+                                 QStringLiteral("HEIC files or folders to add to the list."),
+                                 QStringLiteral("[file or folder]..."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version and exit."));
+    parser.addOptions({help, version});
+    addQtOptions(parser);
+
+    CommandLine result;
+    if (!parser.parse(arguments)) {
+        result.m_action = Action::Fail;
+        result.m_output = QStringLiteral("%1: %2\n%3\nTry '%1 --help' for more information.\n")
+                              .arg(ProgramName, parser.errorText(), UsageLine);
+    } else if (parser.isSet(help)) {
+        result.m_action = Action::ShowHelp;
+        result.m_output = helpText(parser);
+    } else if (parser.isSet(version)) {
+        result.m_action = Action::ShowVersion;
+        result.m_output =
+            ProgramName + QLatin1Char(' ') + QStringLiteral(QUILLMOOR_VERSION) + QLatin1Char('\n');
+    } else {
+        const QDir current(currentFolder);
+        const QStringList positional = parser.positionalArguments();
+        for (const QString &path : positional) {
+            // An empty argument names nothing (it must not stand for the current folder).
+            if (!path.isEmpty())
+                result.m_paths.append(QDir::cleanPath(current.absoluteFilePath(path)));
+        }
+    }
+    return result;
+}
+
+QString CommandLine::notFoundMessage(const QStringList &missing)
+{
+    constexpr qsizetype Shown = 10;
+    QString text = missing.size() == 1
+                       ? QStringLiteral("This file or folder was not found and was not added:")
+                       : QStringLiteral("These files or folders were not found and were not added:");
+    text += QLatin1Char('\r');
+    for (qsizetype i = 0; i < qMin(Shown, missing.size()); ++i)
+        text += QLatin1Char('\r') + missing.at(i);
+    if (missing.size() > Shown)
+        text += QStringLiteral("\r(and %1 more)").arg(missing.size() - Shown);
+    return text;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the program was asked to do on its command line: open with some files and folders in the list (as
+// "Open With" and "quillmoor ~/Pictures/*.HEIC" ask), or print its help or version and end.
+class CommandLine
+{
+public:
+    enum class Action
+    {
+        Run,
+        ShowHelp,
+        ShowVersion,
+        Fail
+    };
+
+    // Reads the arguments (the program's name first). Relative paths are made absolute against
+    // currentFolder. Qt's own window-system options (-platform, -style...) are accepted and left to Qt.
+    static CommandLine parse(const QStringList &arguments, const QString &currentFolder);
+
+    Action action() const { return m_action; }
+    // The paths given, absolute, in the order given.
+    const QStringList &paths() const { return m_paths; }
+
+    // The text printed for each action: help and version on standard output, a failure's short usage
+    // message on standard error.
+    QString output() const { return m_output; }
+    int exitCode() const { return m_action == Action::Fail ? 2 : 0; }
+
+    // Tells the user, once, which of the paths given were not found and so not added.
+    static QString notFoundMessage(const QStringList &missing);
+
+private:
+    Action m_action = Action::Run;
+    QStringList m_paths;
+    QString m_output;
+};

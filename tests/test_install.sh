@@ -1,0 +1,67 @@
+#!/bin/sh
+# Installs the build into a temporary prefix and checks what a Linux desktop expects of it: the program
+# folder with everything that sits beside the executable, the launcher, the desktop entry and the icons;
+# then starts the installed launcher (offscreen) with files and a folder on its command line.
+# Usage: test_install.sh <build folder> <source folder> <version>
+set -eu
+build=$1
+source=$2
+version=$3
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+# The program folder holds the executable and exactly the files of dist/.
+[ -x "$prefix/lib/quillmoor/quillmoor" ] || fail "no executable in lib/quillmoor"
+(cd "$source/dist" && find . -type f | sort) >"$work/want"
+(cd "$prefix/lib/quillmoor" && find . -type f ! -path ./quillmoor | sort) >"$work/got"
+diff "$work/want" "$work/got" || fail "lib/quillmoor does not hold the files of dist/"
+[ -x "$prefix/bin/quillmoor" ] || fail "no launcher in bin"
+
+entry=$prefix/share/applications/quillmoor.desktop
+desktop-file-validate "$entry" || fail "desktop entry does not validate"
+grep -qx 'MimeType=image/heic;image/heif;' "$entry" || fail "desktop entry lacks the HEIC and HEIF types"
+grep -qx 'Icon=quillmoor' "$entry" || fail "desktop entry names another icon"
+for size in 16 32 48 64 128 256; do
+    icon=$prefix/share/icons/hicolor/${size}x$size/apps/quillmoor.png
+    [ "$(/usr/bin/identify -format '%wx%h' "$icon")" = "${size}x$size" ] || fail "icon $icon is not $size pixels"
+done
+[ -s "$prefix/share/icons/hicolor/scalable/apps/quillmoor.svg" ] || fail "no scalable icon"
+
+# Version, and a short usage message with status 2 for an unknown option; neither needs a display.
+[ "$(env -u DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/quillmoor" --version)" = "quillmoor $version" ] ||
+    fail "--version"
+status=0
+env -u DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/quillmoor" --no-such-option >"$work/out" 2>"$work/err" || status=$?
+[ "$status" -eq 2 ] || fail "unknown option exits with $status, not 2"
+[ ! -s "$work/out" ] || fail "unknown option printed to stdout"
+grep -q '^Usage: quillmoor' "$work/err" || fail "unknown option printed no usage"
+
+# Two files (one relative, one by a name with spaces), a folder, and a path that is not there; started
+# through a symbolic link to the launcher, as from ~/.local/bin.
+mkdir -p "$work/data/Trip/day 2" "$work/home" "$work/config" "$work/links"
+: >"$work/data/b c.HEIC"
+: >"$work/data/a.heic"
+: >"$work/data/Trip/IMG_0001.HEIC"
+: >"$work/data/Trip/day 2/IMG_0002.HEIC"
+ln -s "$prefix/bin/quillmoor" "$work/links/quillmoor"
+cd "$work/data"
+HOME=$work/home XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=offscreen QUILLMOOR_PRINT_LIST_AND_EXIT=1 \
+    "$work/links/quillmoor" "b c.HEIC" "$work/data/a.heic" Trip missing.heic >"$work/list" 2>"$work/err" ||
+    fail "the installed program did not start: $(cat "$work/err")"
+cat >"$work/expected" <<END
+$work/data/b c.HEIC
+$work/data/a.heic
+$work/data/Trip/IMG_0001.HEIC
+$work/data/Trip/day 2/IMG_0002.HEIC
+END
+diff "$work/expected" "$work/list" || fail "the list does not hold the paths in order"
+grep -qx "not found: $work/data/missing.heic" "$work/err" || fail "the missing path was not named"
+
+# The installed program found its sample photos beside itself and recorded them.
+grep -q '^Snapshot=.' "$work/config/Tarnwick/Tarnwick.ini" || fail "no sample record"
+echo "installation ok"

@@ -1,0 +1,111 @@
+#include "app/commandline.h"
+
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Here = QStringLiteral("/home/zoë/Pictures");
+
+QStringList arguments(const QStringList &rest)
+{
+    return QStringList{QStringLiteral("/usr/lib/quillmoor/quillmoor")} + rest;
+}
+
+} // namespace
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pathsAreAddedAbsoluteInOrder_data()
+    {
+        QTest::addColumn<QStringList>("given");
+        QTest::addColumn<QStringList>("paths");
+        QTest::newRow("none") << QStringList{} << QStringList{};
+        QTest::newRow("relative, absolute, dotted")
+            << QStringList{u"b c.HEIC"_s, u"/tmp/a.heic"_s, u"./x/../Trip"_s, u"../Été/写真.heic"_s}
+            << QStringList{Here + u"/b c.HEIC"_s, u"/tmp/a.heic"_s, Here + u"/Trip"_s,
+                           u"/home/zoë/Été/写真.heic"_s};
+        // An empty argument (an unquoted empty shell variable) must not stand for the current folder.
+        QTest::newRow("empty argument")
+            << QStringList{u""_s, u"a.heic"_s} << QStringList{Here + u"/a.heic"_s};
+        QTest::newRow("name like an option after --")
+            << QStringList{u"--"_s, u"-v.heic"_s, u"--help"_s}
+            << QStringList{Here + u"/-v.heic"_s, Here + u"/--help"_s};
+        // Qt's own options and their values are left to Qt, not taken as paths.
+        QTest::newRow("Qt options") << QStringList{u"-style"_s, u"fusion"_s, u"a.heic"_s, u"-reverse"_s,
+                                                   u"--platform=xcb"_s}
+                                    << QStringList{Here + u"/a.heic"_s};
+    }
+
+    void pathsAreAddedAbsoluteInOrder()
+    {
+        QFETCH(QStringList, given);
+        QFETCH(QStringList, paths);
+        const CommandLine commandLine = CommandLine::parse(arguments(given), Here);
+        QCOMPARE(commandLine.action(), CommandLine::Action::Run);
+        QCOMPARE(commandLine.paths(), paths);
+        QCOMPARE(commandLine.exitCode(), 0);
+    }
+
+    void answersWithoutStarting_data()
+    {
+        QTest::addColumn<QStringList>("given");
+        QTest::addColumn<CommandLine::Action>("action");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("outputStart");
+        QTest::addColumn<QString>("outputHolds");
+        const QString version = QStringLiteral("quillmoor " QUILLMOOR_VERSION "\n");
+        QTest::newRow("--version") << QStringList{u"--version"_s} << CommandLine::Action::ShowVersion << 0
+                                   << version << version;
+        QTest::newRow("-v among paths") << QStringList{u"a.heic"_s, u"-v"_s}
+                                        << CommandLine::Action::ShowVersion << 0 << version << version;
+        QTest::newRow("--help") << QStringList{u"--help"_s} << CommandLine::Action::ShowHelp << 0
+                                << u"Usage: quillmoor [options] [file or folder]...\n"_s
+                                << u"-v, --version"_s;
+        QTest::newRow("-h") << QStringList{u"-h"_s} << CommandLine::Action::ShowHelp << 0
+                            << u"Usage: quillmoor"_s << u"JPEG"_s;
+        QTest::newRow("unknown option")
+            << QStringList{u"a.heic"_s, u"--frobnicate"_s} << CommandLine::Action::Fail << 2
+            << u"quillmoor: Unknown option 'frobnicate'.\nUsage: quillmoor"_s << u"Try 'quillmoor --help'"_s;
+        QTest::newRow("missing value")
+            << QStringList{u"-style"_s} << CommandLine::Action::Fail << 2
+            << u"quillmoor: Missing value after '-style'."_s << u"Usage: quillmoor"_s;
+    }
+
+    void answersWithoutStarting()
+    {
+        QFETCH(QStringList, given);
+        QFETCH(CommandLine::Action, action);
+        QFETCH(int, exitCode);
+        QFETCH(QString, outputStart);
+        QFETCH(QString, outputHolds);
+        const CommandLine commandLine = CommandLine::parse(arguments(given), Here);
+        QCOMPARE(commandLine.action(), action);
+        QCOMPARE(commandLine.exitCode(), exitCode);
+        QVERIFY2(commandLine.output().startsWith(outputStart), qPrintable(commandLine.output()));
+        QVERIFY2(commandLine.output().contains(outputHolds), qPrintable(commandLine.output()));
+        QVERIFY(commandLine.output().endsWith(QLatin1Char('\n')));
+        QVERIFY(commandLine.paths().isEmpty());
+    }
+
+    void namesThePathsNotFoundOnce()
+    {
+        QCOMPARE(CommandLine::notFoundMessage({QStringLiteral("/a/IMG_1.HEIC")}),
+                 QStringLiteral("This file or folder was not found and was not added:\r\r/a/IMG_1.HEIC"));
+        QStringList many;
+        for (int i = 1; i <= 12; ++i)
+            many.append(QStringLiteral("/a/IMG_%1.HEIC").arg(i));
+        const QString text = CommandLine::notFoundMessage(many);
+        QVERIFY(
+            text.startsWith(QLatin1String("These files or folders were not found and were not added:\r\r")));
+        QVERIFY(text.contains(QLatin1String("\r/a/IMG_10.HEIC\r(and 2 more)")));
+        QVERIFY(!text.contains(QLatin1String("IMG_11")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
