@@ -4,7 +4,6 @@
 #include "app/settingsstore.h"
 #include "app/textprogressbar.h"
 #include "app/texts.h"
-#include "conversion/pathhelpers.h"
 #include "filelist/addfiles.h"
 #include "filelist/filedrop.h"
 #include "filelist/filedroptarget.h"

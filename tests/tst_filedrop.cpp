@@ -1,4 +1,3 @@
-#include "filelist/filedroptarget.h"
 #include "filelist/scanpacer.h"
 #include "formfixture.h"
 #include "platform/eventpump.h"
