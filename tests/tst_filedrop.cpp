@@ -4,6 +4,7 @@
 #include "sandboxtree.h"
 
 #include <QMimeData>
+#include <QPushButton>
 #include <QTreeView>
 #include <QtTest>
 
@@ -119,6 +120,37 @@ private slots:
         QCOMPARE(form.fileList().items(), (QStringList{a, b, c, c, a}));
     }
 
+    // A drop shows no wait pointer, so Clear List works while a dropped folder's files are being added (the
+    // window works between folders); the scan goes on and adds the files it had not reached yet, each once.
+    void clearingTheListDuringADropLetsTheScanGoOn()
+    {
+        SandboxTree tree;
+        for (int i = 0; i < 10; ++i)
+            tree.file(QStringLiteral("f%1/x.heic").arg(i));
+        FormFixture fixture;
+        Form1 &form = fixture.load();
+        int clearedAway = -1;
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (clearedAway < 0 && form.fileList().Count() > 0) {
+                clearedAway = form.fileList().Count();
+                form.PushButton6->click();
+            }
+        });
+        watch.start();
+        std::unique_ptr<QMimeData> data(filesData({tree.root()}));
+        QVERIFY(drop(form.ListView1->viewport(), data.get()));
+        QTRY_VERIFY(clearedAway > 0 && form.fileList().Count() == 10 - clearedAway);
+        watch.stop();
+        QVERIFY(clearedAway < 10);
+        const QStringList items = form.fileList().items();
+        QCOMPARE(QSet<QString>(items.cbegin(), items.cend()).size(), items.size());
+        for (const QString &item : items)
+            QVERIFY(tree.allFiles().contains(item));
+        QVERIFY(fixture.shell.messages.isEmpty());
+    }
+
     void closingTheWindowDuringADropEndsIt()
     {
         SandboxTree tree;
@@ -129,11 +161,17 @@ private slots:
         form.show();
         std::unique_ptr<QMimeData> data(filesData({tree.root()}));
         QVERIFY(drop(form.ListView1->viewport(), data.get()));
-        QTimer::singleShot(0, &form, [&] { form.close(); });
-        // The drop's scan runs from the event loop and ends quietly at the close.
+        // Closed once the scan, run from the event loop, has added its first file: it ends quietly there.
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, &form, [&] {
+            if (form.fileList().Count() > 0 && !EventPump::shutdownRequested())
+                form.close();
+        });
+        watch.start();
         QTRY_VERIFY(EventPump::shutdownRequested());
-        QTest::qWait(20);
-        QVERIFY(form.fileList().Count() < 20);
+        QVERIFY(form.fileList().Count() >= 1 && form.fileList().Count() < 20);
+        QVERIFY(fixture.shell.messages.isEmpty());
     }
 };
 
