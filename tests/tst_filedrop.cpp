@@ -8,6 +8,9 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
 const Qt::DropActions Offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
@@ -40,6 +43,22 @@ bool drop(QWidget *viewport, const QMimeData *data)
     QDropEvent dropEvent(QPointF(30, 30), Offered, data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &dropEvent);
     return dropEvent.isAccepted();
+}
+
+// Runs the action once, the first time the window processes its events (as a scan lets it do) after the
+// list has received an item; the returned timer watches for that moment.
+std::unique_ptr<QTimer> onceListed(const FileList &list, std::function<void()> action)
+{
+    auto watch = std::make_unique<QTimer>();
+    watch->setInterval(0);
+    QObject::connect(watch.get(), &QTimer::timeout, [timer = watch.get(), &list, action = std::move(action)] {
+        if (list.Count() > 0) {
+            timer->stop();
+            action();
+        }
+    });
+    watch->start();
+    return watch;
 }
 
 } // namespace
@@ -129,20 +148,14 @@ private slots:
             tree.file(QStringLiteral("f%1/x.heic").arg(i));
         FormFixture fixture;
         Form1 &form = fixture.load();
-        int clearedAway = -1;
-        QTimer watch;
-        watch.setInterval(0);
-        connect(&watch, &QTimer::timeout, this, [&] {
-            if (clearedAway < 0 && form.fileList().Count() > 0) {
-                clearedAway = form.fileList().Count();
-                form.PushButton6->click();
-            }
+        int clearedAway = 0;
+        const auto watch = onceListed(form.fileList(), [&] {
+            clearedAway = form.fileList().Count();
+            form.PushButton6->click();
         });
-        watch.start();
         std::unique_ptr<QMimeData> data(filesData({tree.root()}));
         QVERIFY(drop(form.ListView1->viewport(), data.get()));
         QTRY_VERIFY(clearedAway > 0 && form.fileList().Count() == 10 - clearedAway);
-        watch.stop();
         QVERIFY(clearedAway < 10);
         const QStringList items = form.fileList().items();
         QCOMPARE(QSet<QString>(items.cbegin(), items.cend()).size(), items.size());
@@ -162,13 +175,7 @@ private slots:
         std::unique_ptr<QMimeData> data(filesData({tree.root()}));
         QVERIFY(drop(form.ListView1->viewport(), data.get()));
         // Closed once the scan, run from the event loop, has added its first file: it ends quietly there.
-        QTimer watch;
-        watch.setInterval(0);
-        connect(&watch, &QTimer::timeout, &form, [&] {
-            if (form.fileList().Count() > 0 && !EventPump::shutdownRequested())
-                form.close();
-        });
-        watch.start();
+        const auto watch = onceListed(form.fileList(), [&] { form.close(); });
         QTRY_VERIFY(EventPump::shutdownRequested());
         QVERIFY(form.fileList().Count() >= 1 && form.fileList().Count() < 20);
         QVERIFY(fixture.shell.messages.isEmpty());
