@@ -63,14 +63,11 @@ void FolderScan::pass(QStringList &folders, bool recurse)
     // First phase: list the subfolders of every entry. An entry that cannot be listed is dropped.
     for (qsizetype i = 0; i < folders.size();) {
         const QString folder = folders.at(i);
-        if (examine(folder, children) == Outcome::Unlistable) {
-            const qsizetype first = folders.indexOf(folder);
-            folders.removeAt(first);
-            if (first > i)
-                ++i;
-        } else {
+        // Removing the first equal entry (at i or before it) brings the next entry to position i.
+        if (examine(folder, children) == Outcome::Unlistable)
+            folders.removeAt(folders.indexOf(folder));
+        else
             ++i;
-        }
     }
     // Second phase: everything below the children, level by level.
     if (recurse && !children.isEmpty())
@@ -111,9 +108,9 @@ bool FolderScan::acceptSubfolder(const FolderListing::Entry &entry)
 {
     m_pacer.yieldPoint();
     const QString &name = entry.name;
-    if (name.size() >= PathLimit || HasOddChars(name) || name.contains(QLatin1Char('?')))
-        return false;
-    if (name == QLatin1String(".") || name == QLatin1String(".."))
+    // The listing leaves out "." and ".."; HasOddChars also finds the "?" that stands for a character the
+    // file system's encoding lacks.
+    if (name.size() >= PathLimit || HasOddChars(name))
         return false;
     // A folder reached before, through a link or otherwise, is not searched again.
     if (m_seen.contains(entry.folderId))

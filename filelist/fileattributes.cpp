@@ -77,12 +77,6 @@ std::optional<FolderId> folderId(const QString &path)
     return FolderId{quint64(info.st_dev), quint64(info.st_ino)};
 }
 
-bool isRegularFile(const QString &path)
-{
-    struct stat info;
-    return statPath(path, info, true) && S_ISREG(info.st_mode);
-}
-
 bool isNonFolder(const QString &path)
 {
     struct stat info;

@@ -37,8 +37,6 @@ struct FolderId
 };
 // The identity of the folder a path leads to, links followed; nothing when it is not a folder.
 std::optional<FolderId> folderId(const QString &path);
-// True when the path leads to a regular file, links followed. Never fails.
-bool isRegularFile(const QString &path);
 // True when the path leads to anything but a folder, links followed. Never fails.
 bool isNonFolder(const QString &path);
 

@@ -35,8 +35,9 @@ void FolderImport::run()
     if (!trap.test(106, [&] { return !folder.isEmpty(); }))
         return;
     trap.step(108, [&] { m_settings.WriteSetting(SettingKey::LastFolder, folder); });
-    trap.step(116, [&] { m_pointer.set(MousePointer::Wait); });
+    // Held rather than set: a conversion run that starts and ends during the scan leaves it in place.
+    trap.step(116, [&] { m_pointer.holdWait(); });
     // The extension is used exactly as typed: "*" gives "*.*", every file.
     AddFolder::AddFilesInFolderTree(folder, FileListTexts::ExtensionPatternPrefix + extension, m_list, trap);
-    trap.step(140, [&] { m_pointer.set(MousePointer::Default); });
+    trap.step(140, [&] { m_pointer.releaseWait(); });
 }

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 
 namespace FolderListing {
@@ -57,19 +57,19 @@ Entry resolve(int folderHandle, const dirent *entry)
 
 Failure list(const QString &folder, std::vector<Entry> &entries)
 {
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    // Closed however the listing ends, also when storing an entry throws.
+    const std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(QFile::encodeName(folder).constData()),
+                                                   ::closedir);
     if (!dir)
         return failureOf(errno);
-    const int handle = ::dirfd(dir);
+    const int handle = ::dirfd(dir.get());
     errno = 0;
-    while (const dirent *entry = ::readdir(dir)) {
+    while (const dirent *entry = ::readdir(dir.get())) {
         if (!isDotOrDotDot(entry->d_name))
             entries.push_back(resolve(handle, entry));
         errno = 0;
     }
-    const int error = errno;
-    ::closedir(dir);
-    return error == 0 ? Failure::None : failureOf(error);
+    return errno == 0 ? Failure::None : failureOf(errno);
 }
 
 } // namespace FolderListing

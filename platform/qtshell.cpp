@@ -50,7 +50,11 @@ QStringList QtShell::openFileNames(const QString &title, const QString &filterNa
     setUpOpenFilesDialog(dialog, filterName, patterns);
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    return dialog.selectedFiles();
+    // Qt names files with "/" everywhere; the list and the path helpers use the platform's separator.
+    QStringList files = dialog.selectedFiles();
+    for (QString &file : files)
+        file = QDir::toNativeSeparators(file);
+    return files;
 }
 
 QString QtShell::chooseFolder(const QString &title, const QString &initialFolder)

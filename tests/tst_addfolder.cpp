@@ -230,7 +230,7 @@ private slots:
         SandboxTree tree;
         const QString top = tree.file(QStringLiteral("top.heic"));
         const QString a = tree.file(QStringLiteral("a/a.heic"));
-        const QString b = tree.file(QStringLiteral("a/b/b.heic"));
+        tree.file(QStringLiteral("a/b/b.heic")); // listed once, through the link found first
         tree.link(QStringLiteral("../.."), QStringLiteral("a/b/up")); // back to the top
         tree.link(QStringLiteral("."), QStringLiteral("a/b/self"));
         tree.link(tree.path(QStringLiteral("a/b")), QStringLiteral("shortcut")); // reached first this way
@@ -239,7 +239,6 @@ private slots:
         const QStringList found = import(tree.root(), QStringLiteral("*.heic"));
         QCOMPARE(sorted(found), sorted({top, a, tree.path(QStringLiteral("a/alias.heic")),
                                         tree.path(QStringLiteral("shortcut/b.heic"))}));
-        Q_UNUSED(b);
     }
 
     void unreadableFoldersAreDroppedSilently()

@@ -1,12 +1,15 @@
-#include "filelist/filedroptarget.h"
 #include "filelist/scanpacer.h"
 #include "formfixture.h"
 #include "platform/eventpump.h"
 #include "sandboxtree.h"
 
 #include <QMimeData>
+#include <QPushButton>
 #include <QTreeView>
 #include <QtTest>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -40,6 +43,22 @@ bool drop(QWidget *viewport, const QMimeData *data)
     QDropEvent dropEvent(QPointF(30, 30), Offered, data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &dropEvent);
     return dropEvent.isAccepted();
+}
+
+// Runs the action once, the first time the window processes its events (as a scan lets it do) after the
+// list has received an item; the returned timer watches for that moment.
+std::unique_ptr<QTimer> onceListed(const FileList &list, std::function<void()> action)
+{
+    auto watch = std::make_unique<QTimer>();
+    watch->setInterval(0);
+    QObject::connect(watch.get(), &QTimer::timeout, [timer = watch.get(), &list, action = std::move(action)] {
+        if (list.Count() > 0) {
+            timer->stop();
+            action();
+        }
+    });
+    watch->start();
+    return watch;
 }
 
 } // namespace
@@ -120,6 +139,31 @@ private slots:
         QCOMPARE(form.fileList().items(), (QStringList{a, b, c, c, a}));
     }
 
+    // A drop shows no wait pointer, so Clear List works while a dropped folder's files are being added (the
+    // window works between folders); the scan goes on and adds the files it had not reached yet, each once.
+    void clearingTheListDuringADropLetsTheScanGoOn()
+    {
+        SandboxTree tree;
+        for (int i = 0; i < 10; ++i)
+            tree.file(QStringLiteral("f%1/x.heic").arg(i));
+        FormFixture fixture;
+        Form1 &form = fixture.load();
+        int clearedAway = 0;
+        const auto watch = onceListed(form.fileList(), [&] {
+            clearedAway = form.fileList().Count();
+            form.PushButton6->click();
+        });
+        std::unique_ptr<QMimeData> data(filesData({tree.root()}));
+        QVERIFY(drop(form.ListView1->viewport(), data.get()));
+        QTRY_VERIFY(clearedAway > 0 && form.fileList().Count() == 10 - clearedAway);
+        QVERIFY(clearedAway < 10);
+        const QStringList items = form.fileList().items();
+        QCOMPARE(QSet<QString>(items.cbegin(), items.cend()).size(), items.size());
+        for (const QString &item : items)
+            QVERIFY(tree.allFiles().contains(item));
+        QVERIFY(fixture.shell.messages.isEmpty());
+    }
+
     void closingTheWindowDuringADropEndsIt()
     {
         SandboxTree tree;
@@ -130,11 +174,11 @@ private slots:
         form.show();
         std::unique_ptr<QMimeData> data(filesData({tree.root()}));
         QVERIFY(drop(form.ListView1->viewport(), data.get()));
-        QTimer::singleShot(0, &form, [&] { form.close(); });
-        // The drop's scan runs from the event loop and ends quietly at the close.
+        // Closed once the scan, run from the event loop, has added its first file: it ends quietly there.
+        const auto watch = onceListed(form.fileList(), [&] { form.close(); });
         QTRY_VERIFY(EventPump::shutdownRequested());
-        QTest::qWait(20);
-        QVERIFY(form.fileList().Count() < 20);
+        QVERIFY(form.fileList().Count() >= 1 && form.fileList().Count() < 20);
+        QVERIFY(fixture.shell.messages.isEmpty());
     }
 };
 

@@ -117,6 +117,52 @@ private slots:
         QVERIFY(command.shell.messages.isEmpty());
     }
 
+    // Another long command (a conversion run) can start or end while the import scans, since the scan lets
+    // the window work: the wait pointer shows, and the list keeps its items, as long as either one runs.
+    void theWaitPointerLastsWhileAnyLongCommandRuns()
+    {
+        SandboxTree tree;
+        for (const char *name : {"a/1.heic", "b/2.heic", "c/3.heic"})
+            tree.file(QLatin1String(name));
+        Command command;
+        const auto answer = [&] {
+            command.shell.inputAnswers.enqueue(QStringLiteral("heic"));
+            command.shell.folderAnswers.enqueue(tree.root());
+        };
+
+        // The import runs inside a command that shows the wait pointer: that command's pointer stays.
+        command.pointer.set(MousePointer::Wait);
+        answer();
+        command.run();
+        QCOMPARE(command.list.Count(), 3);
+        QCOMPARE(command.pointer.value(), MousePointer::Wait);
+        command.pointer.set(MousePointer::Default);
+        QCOMPARE(command.pointer.value(), MousePointer::Default);
+
+        // A command that starts and ends during the scan leaves the import's wait pointer; the import ends
+        // with the default pointer, also when the hand showed before.
+        command.pointer.set(MousePointer::Custom);
+        QList<MousePointer> seenAfterItEnded;
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (seenAfterItEnded.isEmpty()) {
+                command.pointer.set(MousePointer::Wait);
+                command.pointer.set(MousePointer::Default);
+            }
+            seenAfterItEnded.append(command.pointer.value());
+        });
+        watch.start();
+        answer();
+        command.run();
+        watch.stop();
+        QCOMPARE(command.list.Count(), 6);
+        QVERIFY(!seenAfterItEnded.isEmpty());
+        QVERIFY(!seenAfterItEnded.contains(MousePointer::Default));
+        QCOMPARE(command.pointer.value(), MousePointer::Default);
+        QVERIFY(command.shell.messages.isEmpty());
+    }
+
     void aFolderThatCannotBeListedAddsNothingAndSaysNothing()
     {
         SandboxTree tree;
