@@ -18,8 +18,8 @@ struct ConversionOptions
 {
     std::function<bool()> option1Selected; // "Save results to this folder:"
     std::function<bool()> option2Selected; // "Save results in folder of original file"
-    std::function<QString()> outputFolder;  // Text1
-    std::function<int()> quality;           // Slider1
+    std::function<QString()> outputFolder; // Text1
+    std::function<int()> quality;          // Slider1
 };
 
 // What a conversion run reaches of the window.

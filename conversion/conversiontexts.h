@@ -11,7 +11,8 @@ inline const QString PleaseWait = QStringLiteral("Please wait.. ");
 
 inline const QString Done = QStringLiteral("Done.");
 inline const QString NoFilesAdded = QStringLiteral("No files added.");
-inline const QString FolderDoesNotExist = QStringLiteral("Folder does not exist. Please select another folder.");
+inline const QString FolderDoesNotExist =
+    QStringLiteral("Folder does not exist. Please select another folder.");
 // "N of M files could not be converted:"
 inline const QString FailureHeading = QStringLiteral("%1 of %2 files could not be converted:");
 // The last line of a long failure list: "and K more."
