@@ -168,21 +168,22 @@ void ConversionRun::runConverter(Job &job)
         job.failures.add(fileName, QString());
         return;
     }
-    const ProcessCommand command = converterCommand(job);
+    const ProcessCommand command = commandFor(job);
     const QString output = absolute(job.outputPath);
     const OutputStamp before = OutputStamp::of(output);
     if (onCommand)
         onCommand(command);
     ProgressSink &bar = m_context.progressBar;
-    m_runner.RunAndWait(command, 0, &bar, bar.barText(), bar.barPosition(), m_context.fileList.Count());
-    const ProcessOutcome &outcome = m_runner.outcome();
+    ProcessRunner runner;
+    runner.RunAndWait(command, 0, &bar, bar.barText(), bar.barPosition(), m_context.fileList.Count());
+    const ProcessOutcome &outcome = runner.outcome();
     const bool converted =
         outcome.started && !outcome.crashed && outcome.exitCode == 0 && before.isRewrittenIn(output);
     if (!converted)
         job.failures.add(fileName, ConversionFailures::ReasonFrom(outcome.errorOutput));
 }
 
-ProcessCommand ConversionRun::converterCommand(const Job &job) const
+ProcessCommand ConversionRun::commandFor(const Job &job) const
 {
     ProcessCommand command;
     command.program = ConverterPath();
