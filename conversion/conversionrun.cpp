@@ -47,6 +47,13 @@ QString absolute(const QString &path)
     return QFileInfo(path).absoluteFilePath();
 }
 
+// True when both paths name one existing file, also through links.
+bool isSameFile(const QString &path, const QString &other)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(other).canonicalFilePath();
+}
+
 // Loads one resource and places it as a file; false when either step failed (and was reported).
 bool provideFile(ErrorTrap &trap, const ConverterResources &resources, int label, int number,
                  const QString &path, bool executable)
@@ -166,6 +173,11 @@ void ConversionRun::runConverter(Job &job)
     const QString fileName = GetFileName(job.inputPath);
     if (!job.toolReady) {
         job.failures.add(fileName, QString());
+        return;
+    }
+    // A listed JPEG would be written over itself: re-encoded at the slider's quality, its original lost.
+    if (isSameFile(job.inputPath, job.outputPath)) {
+        job.failures.add(fileName, ConversionTexts::OutputIsOriginal);
         return;
     }
     const ProcessCommand command = commandFor(job);

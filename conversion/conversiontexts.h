@@ -17,6 +17,8 @@ inline const QString FolderDoesNotExist =
 inline const QString FailureHeading = QStringLiteral("%1 of %2 files could not be converted:");
 // The last line of a long failure list: "and K more."
 inline const QString MoreFailures = QStringLiteral("and %1 more.");
+// Why a listed file that would be its own output is left alone.
+inline const QString OutputIsOriginal = QStringLiteral("its JPEG would overwrite the original");
 
 // Failure descriptions for the error report.
 inline const QString ResourceNotFound = QStringLiteral("Resource with identifier '%1' not found");

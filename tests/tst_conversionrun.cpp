@@ -269,6 +269,39 @@ private slots:
         QVERIFY(!fixture.run->IsConverting());
     }
 
+    void aListedJpegIsNeverWrittenOverItself_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("option1");
+        QTest::addColumn<QString>("text1"); // relative to the sandbox
+        QTest::newRow("beside the original") << "pics/photo.jpg" << false << "";
+        QTest::newRow("the chosen folder is its own") << "pics/photo.jpg" << true << "pics";
+        QTest::newRow("through a linked folder") << "pics/photo.jpg" << true << "linked";
+    }
+
+    void aListedJpegIsNeverWrittenOverItself()
+    {
+        QFETCH(QString, input);
+        QFETCH(bool, option1);
+        QFETCH(QString, text1);
+        ConversionRunFixture fixture(FakeConverter);
+        const QString original = addInput(fixture, input);
+        QVERIFY(QFile::link(fixture.folder(QStringLiteral("pics")), fixture.path(QStringLiteral("linked"))));
+        addInput(fixture, QStringLiteral("pics/other.heic"));
+        fixture.option1 = option1;
+        fixture.option2 = !option1;
+        fixture.text1 = fixture.path(text1);
+        fixture.run->PushButton2_Click();
+
+        QCOMPARE(ConversionSupport::readFile(original), QByteArray("heic"));
+        QCOMPARE(fixture.commands.size(), 1);
+        QCOMPARE(fixture.shell.messageTexts(),
+                 QStringList{QStringLiteral("Done.\r\n\r\n1 of 2 files could not be converted:\r\n"
+                                            "photo.jpg: its JPEG would overwrite the original")});
+        QVERIFY(QFile::exists(
+            fixture.path((option1 ? text1 : QStringLiteral("pics")) + QStringLiteral("/other.jpg"))));
+    }
+
     void whatTheConverterSaidNamesEachFailure_data()
     {
         QTest::addColumn<QByteArray>("exitCode");
