@@ -2,6 +2,7 @@
 #include "conversionsupport.h"
 #include "platform/eventpump.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -136,11 +137,15 @@ private slots:
         EnvironmentGuard exit("FAKECONVERTER_EXIT", "1");
         EnvironmentGuard error("FAKECONVERTER_STDERR",
                                "convert.exe: no decode delegate for this image format\n");
+        // The error output passes through a temporary file, which goes with the call.
+        QTemporaryDir temporaryFolder;
+        EnvironmentGuard tmpdir("TMPDIR", temporaryFolder.path().toLocal8Bit());
         ProcessRunner runner;
         QCOMPARE(runner.RunAndWait(fakeCommand()), 1);
         QCOMPARE(runner.outcome().exitCode, 1);
         QCOMPARE(runner.outcome().errorOutput,
                  QByteArray("convert.exe: no decode delegate for this image format\n"));
+        QVERIFY(QDir(temporaryFolder.path()).isEmpty());
     }
 
     void closingTheWindowCutsTheWaitButTheProgramFinishesItsWork()
@@ -151,6 +156,8 @@ private slots:
         // It writes to both outputs after the wait was cut off: neither may end it.
         EnvironmentGuard out("FAKECONVERTER_STDOUT", QByteArray(100000, 'o'));
         EnvironmentGuard error("FAKECONVERTER_STDERR", QByteArray(100000, 'e'));
+        QTemporaryDir temporaryFolder;
+        EnvironmentGuard tmpdir("TMPDIR", temporaryFolder.path().toLocal8Bit());
         RecordingProgressSink bar;
         ProcessRunner runner;
         QTimer::singleShot(50, [] { EventPump::requestShutdown(); });
@@ -163,6 +170,7 @@ private slots:
         QVERIFY(cutOff);
         QVERIFY(!QFile::exists(output));
         QVERIFY(bar.texts.isEmpty());
+        QVERIFY(QDir(temporaryFolder.path()).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(output), 10000);
         QTRY_COMPARE(ConversionSupport::readFile(output), QByteArray("fake jpeg"));
     }
