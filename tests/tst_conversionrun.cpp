@@ -144,6 +144,30 @@ private slots:
         QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
     }
 
+    void aListEmptiedDuringTheRunEndsItCleanly()
+    {
+        ConversionRunFixture fixture(FakeConverter);
+        for (const char *name : {"1.heic", "2.heic", "3.heic"})
+            addInput(fixture, QLatin1String(name));
+        // Another command empties the list while the first converter runs.
+        fixture.onCommand = [&](const ProcessCommand &) { fixture.fileList.Clear(); };
+        fixture.run->PushButton2_Click();
+
+        QCOMPARE(fixture.commands.size(), 1);
+        QVERIFY(QFile::exists(fixture.path(QStringLiteral("1.jpg"))));
+        // The entries that are gone are reported as unreadable, one by one, and nothing else is converted.
+        const QList<ScriptedShell::Message> reports = fixture.shell.errorReports();
+        QCOMPARE(reports.size(), 2);
+        for (const ScriptedShell::Message &report : reports)
+            QVERIFY(report.text.contains(QStringLiteral(" at line 134\r\r")));
+        QCOMPARE(fixture.shell.messageTexts().last(), QStringLiteral("Done."));
+        QCOMPARE(fixture.bar.positions.last(), 0.0);
+        QCOMPARE(fixture.bar.barText(), QStringLiteral("Progress Bar"));
+        QCOMPARE(fixture.pointer.value(), MousePointer::Default);
+        QVERIFY(fixture.converterFolderFiles().isEmpty());
+        QVERIFY(!fixture.run->IsConverting());
+    }
+
     void theRunsOwnMessages_data()
     {
         QTest::addColumn<int>("items");
