@@ -47,7 +47,7 @@ private slots:
         EnvironmentGuard slow("FAKECONVERTER_SLEEP_MS", "500");
         EnvironmentGuard log("FAKECONVERTER_LOG", fixture.path(QStringLiteral("calls.log")).toLocal8Bit());
         FileConverterResources resources(QStringLiteral(FAKECONVERTER_PATH),
-                                         QStringLiteral("/etc/ImageMagick-6/delegates.xml"));
+                                         QStringLiteral(EMBEDDED_DELEGATES_FILE));
         fixture.converterResources = &resources;
         Form1 &form = fixture.load();
         for (const char *name : {"a.heic", "b.heic"}) {
