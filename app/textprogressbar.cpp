@@ -21,7 +21,8 @@ void TextProgressBar::setBarText(const QString &text)
 
 void TextProgressBar::setPosition(double position)
 {
-    const double bounded = std::clamp(std::isnan(position) ? 0.0 : position, double(minimum()), double(maximum()));
+    const double bounded =
+        std::clamp(std::isnan(position) ? 0.0 : position, double(minimum()), double(maximum()));
     // Whole positions, halves to the even neighbour, as the bar always rounded them.
     setValue(int(std::nearbyint(bounded)));
 }

@@ -3,8 +3,8 @@
 // commands, for many small pictures and for a few photo-sized ones. It also reports the longest stretch of
 // the run in which the event loop processed nothing.
 //
-// Usage: bench_conversion [small count] [photo count]     (defaults: 40 small of 64x64, 8 photos of 4032x3024)
-// Each way runs a few times, alternating, and the best time of each counts.
+// Usage: bench_conversion [small count] [photo count]     (defaults: 40 small of 64x64, 8 photos of
+// 4032x3024) Each way runs a few times, alternating, and the best time of each counts.
 
 #include "app/errortrap.h"
 #include "app/windowpointer.h"
@@ -73,7 +73,8 @@ public:
             while (m_running) {
                 const qint64 posted = m_clock.nsecsElapsed();
                 QMetaObject::invokeMethod(
-                    &m_receiver, [this, posted] { m_longestNs = qMax(m_longestNs, m_clock.nsecsElapsed() - posted); },
+                    &m_receiver,
+                    [this, posted] { m_longestNs = qMax(m_longestNs, m_clock.nsecsElapsed() - posted); },
                     Qt::QueuedConnection);
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
@@ -123,8 +124,8 @@ double cpuMs(int who)
 {
     struct rusage usage = {};
     getrusage(who, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
-           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 struct Measure
@@ -143,7 +144,8 @@ void runPass(const QStringList &files, Measure &result, QList<ProcessCommand> &c
     FileList fileList;
     for (const QString &file : files)
         fileList.Add(file);
-    ConversionOptions options{[] { return false; }, [] { return true; }, [] { return QString(); }, [] { return 85; }};
+    ConversionOptions options{[] { return false; }, [] { return true; }, [] { return QString(); },
+                              [] { return 85; }};
     QuietBar bar;
     WindowPointer pointer;
     SilentShell shell;
@@ -213,7 +215,8 @@ void report(const char *label, int count, const Measure &m)
     std::printf("%s: %d files\n", label, count);
     std::printf("  conversion run  %9.1f ms\n", m.runMs);
     std::printf("  bare loop       %9.1f ms\n", m.bareMs);
-    std::printf("  ratio           %9.3f  (%+.1f%% added)\n", m.runMs / m.bareMs, (m.runMs / m.bareMs - 1) * 100);
+    std::printf("  ratio           %9.3f  (%+.1f%% added)\n", m.runMs / m.bareMs,
+                (m.runMs / m.bareMs - 1) * 100);
     std::printf("  added per file  %9.2f ms\n", (m.runMs - m.bareMs) / count);
     std::printf("  CPU time of the run itself (one round): %.1f ms\n", m.runCpuMs);
     std::printf("  longest stretch without event processing: %.1f ms\n", m.longestDelayMs);

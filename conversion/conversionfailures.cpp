@@ -36,8 +36,8 @@ QString ConversionFailures::doneMessage(int itemCount) const
 
 QString ConversionFailures::ReasonFrom(const QByteArray &errorOutput)
 {
-    const QStringList lines = QString::fromLocal8Bit(errorOutput).split(QRegularExpression(QStringLiteral("[\r\n]")),
-                                                                         Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromLocal8Bit(errorOutput)
+                                  .split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
     QString reason;
     for (const QString &line : lines) {
         reason = line.trimmed();

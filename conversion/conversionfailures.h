@@ -10,7 +10,6 @@ class ConversionFailures
 public:
     // Records a file that could not be converted, with the converter's reason (empty when it gave none).
     void add(const QString &fileName, const QString &reason);
-    int count() const { return int(m_failures.size()); }
 
     // "Done." when nothing failed; otherwise "Done.", an empty line, "N of M files could not be converted:"
     // and one line per file (at most ten, then "and K more.").

@@ -47,6 +47,13 @@ QString absolute(const QString &path)
     return QFileInfo(path).absoluteFilePath();
 }
 
+// True when both paths name one existing file, also through links.
+bool isSameFile(const QString &path, const QString &other)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(other).canonicalFilePath();
+}
+
 // Loads one resource and places it as a file; false when either step failed (and was reported).
 bool provideFile(ErrorTrap &trap, const ConverterResources &resources, int label, int number,
                  const QString &path, bool executable)
@@ -94,7 +101,8 @@ void ConversionRun::PushButton2_Click()
     const ConversionOptions &options = m_context.options;
     if (!trap.test(104, [this] { return m_context.fileList.Count() > 0; }))
         trap.step(172, [this] { m_context.shell.message(ConversionTexts::NoFilesAdded); });
-    else if (!trap.test(106, [&] { return FolderExists(options.outputFolder()) || options.option2Selected(); }))
+    else if (!trap.test(106,
+                        [&] { return FolderExists(options.outputFolder()) || options.option2Selected(); }))
         trap.step(170, [this] { m_context.shell.message(ConversionTexts::FolderDoesNotExist); });
     else {
         Job job(trap);
@@ -126,8 +134,8 @@ void ConversionRun::provideConverter(Job &job)
 {
     const bool is64 = job.trap.test(112, [this] { return systemBitness == QLatin1String("64"); });
     const int label = is64 ? 114 : 122;
-    const bool converterPlaced = provideFile(job.trap, m_context.resources, label, is64 ? Converter64 : Converter32,
-                                             ConverterPath(), true);
+    const bool converterPlaced = provideFile(job.trap, m_context.resources, label,
+                                             is64 ? Converter64 : Converter32, ConverterPath(), true);
     const bool delegatesPlaced = provideFile(job.trap, m_context.resources, label + 4,
                                              is64 ? Delegates64 : Delegates32, DelegatesPath(), false);
     // A converter folder whose files could not be made ours holds nothing that may be run.
@@ -150,8 +158,9 @@ void ConversionRun::convertItem(Job &job, int i)
     trap.step(142, [this] { m_context.pointer.set(MousePointer::Wait); });
     const bool option1 = trap.test(144, [&] { return options.option1Selected(); });
     // With option 2, and also with neither option selected, the JPEG goes beside its original.
-    trap.step(option1 ? 146 : 150,
-              [&] { job.outputPath = OutputPath(job.inputPath, option1, option1 ? options.outputFolder() : QString()); });
+    trap.step(option1 ? 146 : 150, [&] {
+        job.outputPath = OutputPath(job.inputPath, option1, option1 ? options.outputFolder() : QString());
+    });
     trap.step(152, [&] {
         job.quality = options.quality();
         job.argumentText = ArgumentText(job.inputPath, job.quality, job.outputPath);
@@ -166,28 +175,35 @@ void ConversionRun::runConverter(Job &job)
         job.failures.add(fileName, QString());
         return;
     }
-    const ProcessCommand command = converterCommand(job);
+    // A listed JPEG would be written over itself: re-encoded at the slider's quality, its original lost.
+    if (isSameFile(job.inputPath, job.outputPath)) {
+        job.failures.add(fileName, ConversionTexts::OutputIsOriginal);
+        return;
+    }
+    const ProcessCommand command = commandFor(job);
     const QString output = absolute(job.outputPath);
     const OutputStamp before = OutputStamp::of(output);
     if (onCommand)
         onCommand(command);
     ProgressSink &bar = m_context.progressBar;
-    m_runner.RunAndWait(command, 0, &bar, bar.barText(), bar.barPosition(), m_context.fileList.Count());
-    const ProcessOutcome &outcome = m_runner.outcome();
+    ProcessRunner runner;
+    runner.RunAndWait(command, 0, &bar, bar.barText(), bar.barPosition(), m_context.fileList.Count());
+    const ProcessOutcome &outcome = runner.outcome();
     const bool converted =
         outcome.started && !outcome.crashed && outcome.exitCode == 0 && before.isRewrittenIn(output);
     if (!converted)
         job.failures.add(fileName, ConversionFailures::ReasonFrom(outcome.errorOutput));
 }
 
-ProcessCommand ConversionRun::converterCommand(const Job &job) const
+ProcessCommand ConversionRun::commandFor(const Job &job) const
 {
     ProcessCommand command;
     command.program = ConverterPath();
     // Absolute paths and literal file names: a name like "50%d.heic", "a[1].heic", "-x.heic" or
     // "|x.heic" is a file, never an instruction to the converter.
-    command.arguments = {QStringLiteral("-define"), QStringLiteral("filename:literal=true"), absolute(job.inputPath),
-                         QStringLiteral("-quality"),  QString::number(job.quality),           absolute(job.outputPath)};
+    command.arguments = {QStringLiteral("-define"),    QStringLiteral("filename:literal=true"),
+                         absolute(job.inputPath),      QStringLiteral("-quality"),
+                         QString::number(job.quality), absolute(job.outputPath)};
     command.commandLine = job.converterCommand + job.argumentText;
     command.environment = QProcessEnvironment::systemEnvironment();
     // The converter reads its delegate file from the folder it was written to.
@@ -198,14 +214,14 @@ ProcessCommand ConversionRun::converterCommand(const Job &job) const
 QString ConversionRun::OutputPath(const QString &inputPath, bool option1, const QString &outputFolder)
 {
     const QString folder = option1 ? outputFolder : GetFolderPath(inputPath);
-    return CollapseBackslashes(folder + PathStyle::native().separator + RemoveExtension(GetFileName(inputPath))
-                               + QStringLiteral(".jpg"));
+    return CollapseBackslashes(folder + PathStyle::native().separator +
+                               RemoveExtension(GetFileName(inputPath)) + QStringLiteral(".jpg"));
 }
 
 QString ConversionRun::ArgumentText(const QString &inputPath, int quality, const QString &outputPath)
 {
-    return QStringLiteral(" ") + Quote + inputPath + Quote + QStringLiteral(" -quality ") + QString::number(quality)
-           + QStringLiteral(" ") + Quote + outputPath + Quote;
+    return QStringLiteral(" ") + Quote + inputPath + Quote + QStringLiteral(" -quality ") +
+           QString::number(quality) + QStringLiteral(" ") + Quote + outputPath + Quote;
 }
 
 QString ConversionRun::ConverterCommand()

@@ -18,8 +18,8 @@ struct ConversionOptions
 {
     std::function<bool()> option1Selected; // "Save results to this folder:"
     std::function<bool()> option2Selected; // "Save results in folder of original file"
-    std::function<QString()> outputFolder;  // Text1
-    std::function<int()> quality;           // Slider1
+    std::function<QString()> outputFolder; // Text1
+    std::function<int()> quality;          // Slider1
 };
 
 // What a conversion run reaches of the window.
@@ -45,7 +45,6 @@ public:
     // True from the start of a run to its end; a second start in between does nothing.
     bool IsConverting() const { return m_isConverting; }
 
-    ProcessRunner &runner() { return m_runner; }
     // "64" selects the 64-bit converter resources, anything else the 32-bit ones.
     QString systemBitness;
     // Told of every converter command just before it runs.
@@ -65,9 +64,8 @@ private:
     void provideConverter(Job &job);
     void convertItem(Job &job, int i);
     void runConverter(Job &job);
-    ProcessCommand converterCommand(const Job &job) const;
+    ProcessCommand commandFor(const Job &job) const;
 
     ConversionContext m_context;
-    ProcessRunner m_runner;
     bool m_isConverting = false;
 };

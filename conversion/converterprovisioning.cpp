@@ -45,9 +45,9 @@ int openOwnFile(const QString &path, qint64 size, bool executable)
     if (fd < 0)
         return -1;
     struct stat status = {};
-    const bool usable = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid()
-                        && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0
-                        && (!executable || (status.st_mode & S_IXUSR) != 0) && status.st_size == size;
+    const bool usable = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                        status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
+                        (!executable || (status.st_mode & S_IXUSR) != 0) && status.st_size == size;
     if (usable)
         return fd;
     ::close(fd);
@@ -117,7 +117,8 @@ bool IsReusable(const QString &path, const QByteArray &bytes, bool executable)
     if (fd < 0)
         return false;
     QFile file;
-    const bool same = file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) && file.readAll() == bytes;
+    const bool same =
+        file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) && file.readAll() == bytes;
     if (!file.isOpen())
         ::close(fd);
     return same;

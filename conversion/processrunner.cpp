@@ -54,11 +54,6 @@ struct ProcessRunner::Wait
     void advanceBar(int count);
 };
 
-int ProcessRunner::SettleWindowStyle(int windowStyle)
-{
-    return windowStyle < 0 || windowStyle > 6 ? 6 : windowStyle;
-}
-
 int ProcessRunner::StartErrorNumber(const QString &program)
 {
     const QFileInfo file(program);
@@ -69,12 +64,10 @@ int ProcessRunner::StartErrorNumber(const QString &program)
     return InvalidCall;
 }
 
-int ProcessRunner::RunAndWait(const ProcessCommand &command, int windowStyle, ProgressSink *bar,
-                              const QString &barText, int startValue, int itemCount)
+int ProcessRunner::RunAndWait(const ProcessCommand &command, [[maybe_unused]] int windowStyle,
+                              ProgressSink *bar, const QString &barText, int startValue, int itemCount)
 {
     m_outcome = ProcessOutcome();
-    // Kept for the callers' sake: a console program shows no window here.
-    [[maybe_unused]] const int showWindow = SettleWindowStyle(windowStyle);
     QTemporaryFile errorFile;
     errorFile.open();
     auto process = std::make_unique<QProcess>();

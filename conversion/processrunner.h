@@ -47,16 +47,14 @@ public:
     // Starts the command and waits for its end. The result is the program's exit code, or StartFailureBase
     // plus the error number when it could not be started (the bar is then left alone). With a bar, the bar
     // shows "Please wait.. N" from the 50th poll on, creeps forward every 150 polls within the item's share,
-    // and carries barText (or "Progress Bar" when it is empty) again at the end. The window style is kept
-    // for callers; console programs have no window to show here. The program is never stopped: when the
+    // and carries barText (or "Progress Bar" when it is empty) again at the end. The window style is
+    // ignored: a console program has no window to show here. The program is never stopped: when the
     // wait is cut off (the window closed), it goes on and finishes its work.
     int RunAndWait(const ProcessCommand &command, int windowStyle = -1, ProgressSink *bar = nullptr,
                    const QString &barText = QString(), int startValue = 0, int itemCount = 0);
 
     const ProcessOutcome &outcome() const { return m_outcome; }
 
-    // The show-window code used for a requested one: 6 when absent or outside 0 to 6.
-    static int SettleWindowStyle(int windowStyle);
     // The error number of a program that could not be started.
     static int StartErrorNumber(const QString &program);
 

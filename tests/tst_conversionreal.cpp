@@ -17,7 +17,8 @@ QStringList filesIn(const QString &folder)
 
 QStringList messageLines(const ScriptedShell &shell)
 {
-    return shell.messageTexts().isEmpty() ? QStringList() : shell.messageTexts().last().split(QStringLiteral("\r\n"));
+    return shell.messageTexts().isEmpty() ? QStringList()
+                                          : shell.messageTexts().last().split(QStringLiteral("\r\n"));
 }
 
 } // namespace
@@ -48,7 +49,8 @@ private slots:
         fixture.text1 = fixture.folder(QStringLiteral("out"));
         fixture.run->PushButton2_Click();
 
-        const QString first = option1 ? QStringLiteral("out/IMG_0001.jpg") : QStringLiteral("one/IMG_0001.jpg");
+        const QString first =
+            option1 ? QStringLiteral("out/IMG_0001.jpg") : QStringLiteral("one/IMG_0001.jpg");
         const QString second = option1 ? QStringLiteral("out/b.jpg") : QStringLiteral("two/b.jpg");
         QCOMPARE(ConversionSupport::decodedSize(fixture.path(first)), QSize(64, 48));
         QCOMPARE(ConversionSupport::decodedSize(fixture.path(second)), QSize(40, 30));
@@ -75,9 +77,10 @@ private slots:
     void fileNamesAreNeverInstructionsToTheConverter()
     {
         ConversionRunFixture fixture;
-        const QStringList names = {QStringLiteral("50%d"),      QStringLiteral("a[1]"),         QStringLiteral("x:y"),
-                                   QStringLiteral("-dash"),     QStringLiteral("q\"uote"),      QStringLiteral("späce é"),
-                                   QStringLiteral("|echo"),     QStringLiteral("@at")};
+        const QStringList names = {QStringLiteral("50%d"),    QStringLiteral("a[1]"),
+                                   QStringLiteral("x:y"),     QStringLiteral("-dash"),
+                                   QStringLiteral("q\"uote"), QStringLiteral("späce é"),
+                                   QStringLiteral("|echo"),   QStringLiteral("@at")};
         const QString folder = fixture.folder(QStringLiteral("names"));
         const QString source = fixture.path(QStringLiteral("source.heic"));
         QVERIFY(ConversionSupport::makePicture(source, QSize(32, 24)));
@@ -92,8 +95,9 @@ private slots:
 
         QCOMPARE(filesIn(folder), expected);
         for (const QString &name : names)
-            QCOMPARE(ConversionSupport::decodedSize(folder + QLatin1Char('/') + name + QStringLiteral(".jpg")),
-                     QSize(32, 24));
+            QCOMPARE(
+                ConversionSupport::decodedSize(folder + QLatin1Char('/') + name + QStringLiteral(".jpg")),
+                QSize(32, 24));
         QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
     }
 
@@ -127,13 +131,15 @@ private slots:
         QVERIFY(lines.at(3).startsWith(QLatin1String("empty.heic: ")));
         QVERIFY(lines.at(4).startsWith(QLatin1String("truncated.heic: ")));
         QVERIFY(lines.at(5).startsWith(QLatin1String("text.heic: ")));
-        QVERIFY2(lines.at(6).startsWith(QLatin1String("vanished.heic: unable to open image")), qPrintable(lines.at(6)));
+        QVERIFY2(lines.at(6).startsWith(QLatin1String("vanished.heic: unable to open image")),
+                 qPrintable(lines.at(6)));
         QVERIFY(!lines.at(6).contains(QLatin1String("@ error/")));
         QCOMPARE(ConversionSupport::decodedSize(fixture.path(QStringLiteral("good.jpg"))), QSize(64, 48));
         QCOMPARE(ConversionSupport::decodedSize(fixture.path(QStringLiteral("good2.jpg"))), QSize(64, 48));
         // A PNG under a HEIC name is still a picture: it is converted.
         QCOMPARE(ConversionSupport::decodedSize(fixture.path(QStringLiteral("png.jpg"))), QSize(20, 10));
-        QCOMPARE(ConversionSupport::readFile(fixture.path(QStringLiteral("empty.jpg"))), QByteArray("earlier"));
+        QCOMPARE(ConversionSupport::readFile(fixture.path(QStringLiteral("empty.jpg"))),
+                 QByteArray("earlier"));
         QVERIFY(!QFile::exists(fixture.path(QStringLiteral("truncated.jpg"))));
         QVERIFY(!QFile::exists(fixture.path(QStringLiteral("text.jpg"))));
         QVERIFY(fixture.shell.errorReports().isEmpty());
@@ -178,9 +184,11 @@ private slots:
         const QStringList lines = messageLines(fixture.shell);
         QCOMPARE(lines.size(), 5);
         QCOMPARE(lines.at(2), QStringLiteral("2 of 3 files could not be converted:"));
-        QVERIFY2(lines.at(3).startsWith(QLatin1String("b.heic: unable to open image")), qPrintable(lines.at(3)));
+        QVERIFY2(lines.at(3).startsWith(QLatin1String("b.heic: unable to open image")),
+                 qPrintable(lines.at(3)));
         QVERIFY(lines.at(4).startsWith(QLatin1String("c.heic: ")));
-        const QString firstOutput = change == QLatin1String("read-only") ? out : fixture.path(QStringLiteral("moved"));
+        const QString firstOutput =
+            change == QLatin1String("read-only") ? out : fixture.path(QStringLiteral("moved"));
         QCOMPARE(ConversionSupport::decodedSize(firstOutput + QStringLiteral("/a.jpg")), QSize(64, 48));
         QFile(out).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }

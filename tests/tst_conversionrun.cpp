@@ -46,14 +46,20 @@ private slots:
         QTest::addColumn<bool>("option1");
         QTest::addColumn<QString>("text1"); // relative to the sandbox
         QTest::addColumn<QString>("output");
-        QTest::newRow("beside the original") << "pictures/IMG_0001.HEIC" << false << "" << "pictures/IMG_0001.jpg";
-        QTest::newRow("chosen folder") << "pictures/IMG_0001.HEIC" << true << "out" << "out/IMG_0001.jpg";
-        QTest::newRow("chosen folder ending in a separator")
-            << "pictures/IMG_0001.HEIC" << true << "out/" << "out/IMG_0001.jpg";
-        QTest::newRow("two dots") << "pictures/a.b.heic" << false << "" << "pictures/a.b.jpg";
-        QTest::newRow("only a leading dot") << "pictures/.heic" << false << "" << "pictures/.heic.jpg";
-        QTest::newRow("no dot") << "pictures/photo" << false << "" << "pictures/photo.jpg";
-        QTest::newRow("quote and space") << "pictures/q\"u o.heic" << false << "" << "pictures/q\"u o.jpg";
+        QTest::newRow("beside the original") << "pictures/IMG_0001.HEIC" << false << ""
+                                             << "pictures/IMG_0001.jpg";
+        QTest::newRow("chosen folder") << "pictures/IMG_0001.HEIC" << true << "out"
+                                       << "out/IMG_0001.jpg";
+        QTest::newRow("chosen folder ending in a separator") << "pictures/IMG_0001.HEIC" << true << "out/"
+                                                             << "out/IMG_0001.jpg";
+        QTest::newRow("two dots") << "pictures/a.b.heic" << false << ""
+                                  << "pictures/a.b.jpg";
+        QTest::newRow("only a leading dot") << "pictures/.heic" << false << ""
+                                            << "pictures/.heic.jpg";
+        QTest::newRow("no dot") << "pictures/photo" << false << ""
+                                << "pictures/photo.jpg";
+        QTest::newRow("quote and space") << "pictures/q\"u o.heic" << false << ""
+                                         << "pictures/q\"u o.jpg";
     }
 
     void outputNamesAndCommandLines()
@@ -74,13 +80,12 @@ private slots:
         QCOMPARE(fixture.commands.size(), 1);
         const ProcessCommand &command = fixture.commands.first();
         const QString converter = fixture.tempFolder() + QStringLiteral("/convert.exe");
-        QCOMPARE(command.commandLine,
-                 quoted(converter) + QLatin1Char(' ') + quoted(inputPath) + QStringLiteral(" -quality 85 ")
-                     + quoted(outputPath));
+        QCOMPARE(command.commandLine, quoted(converter) + QLatin1Char(' ') + quoted(inputPath) +
+                                          QStringLiteral(" -quality 85 ") + quoted(outputPath));
         QCOMPARE(command.program, converter);
-        QCOMPARE(command.arguments, (QStringList{QStringLiteral("-define"), QStringLiteral("filename:literal=true"),
-                                                 inputPath, QStringLiteral("-quality"), QStringLiteral("85"),
-                                                 outputPath}));
+        QCOMPARE(command.arguments,
+                 (QStringList{QStringLiteral("-define"), QStringLiteral("filename:literal=true"), inputPath,
+                              QStringLiteral("-quality"), QStringLiteral("85"), outputPath}));
         QCOMPARE(command.environment.value(QStringLiteral("MAGICK_CONFIGURE_PATH")), fixture.tempFolder());
         QVERIFY(QFile::exists(outputPath));
         QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
@@ -105,7 +110,8 @@ private slots:
         QCOMPARE(fixture.bar.texts.last(), QStringLiteral("Progress Bar"));
         QCOMPARE(waitPointer, (QList<bool>{true, true, true, true}));
         QCOMPARE(fixture.pointer.value(), MousePointer::Default);
-        QCOMPARE(converterFiles, (QStringList{QStringLiteral("convert.exe"), QStringLiteral("delegates.xml")}));
+        QCOMPARE(converterFiles,
+                 (QStringList{QStringLiteral("convert.exe"), QStringLiteral("delegates.xml")}));
         QVERIFY(fixture.converterFolderFiles().isEmpty());
         QVERIFY(!fixture.run->IsConverting());
         QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
@@ -131,11 +137,35 @@ private slots:
         fixture.run->PushButton2_Click();
 
         QCOMPARE(fixture.commands.size(), 2);
-        QVERIFY(fixture.commands.at(0).commandLine.endsWith(QStringLiteral(" -quality 20 \"")
-                                                            + fixture.path(QStringLiteral("in/a.jpg\""))));
-        QVERIFY(fixture.commands.at(1).commandLine.endsWith(QStringLiteral(" -quality 95 \"") + out
-                                                            + QStringLiteral("/b.jpg\"")));
+        QVERIFY(fixture.commands.at(0).commandLine.endsWith(QStringLiteral(" -quality 20 \"") +
+                                                            fixture.path(QStringLiteral("in/a.jpg\""))));
+        QVERIFY(fixture.commands.at(1).commandLine.endsWith(QStringLiteral(" -quality 95 \"") + out +
+                                                            QStringLiteral("/b.jpg\"")));
         QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
+    }
+
+    void aListEmptiedDuringTheRunEndsItCleanly()
+    {
+        ConversionRunFixture fixture(FakeConverter);
+        for (const char *name : {"1.heic", "2.heic", "3.heic"})
+            addInput(fixture, QLatin1String(name));
+        // Another command empties the list while the first converter runs.
+        fixture.onCommand = [&](const ProcessCommand &) { fixture.fileList.Clear(); };
+        fixture.run->PushButton2_Click();
+
+        QCOMPARE(fixture.commands.size(), 1);
+        QVERIFY(QFile::exists(fixture.path(QStringLiteral("1.jpg"))));
+        // The entries that are gone are reported as unreadable, one by one, and nothing else is converted.
+        const QList<ScriptedShell::Message> reports = fixture.shell.errorReports();
+        QCOMPARE(reports.size(), 2);
+        for (const ScriptedShell::Message &report : reports)
+            QVERIFY(report.text.contains(QStringLiteral(" at line 134\r\r")));
+        QCOMPARE(fixture.shell.messageTexts().last(), QStringLiteral("Done."));
+        QCOMPARE(fixture.bar.positions.last(), 0.0);
+        QCOMPARE(fixture.bar.barText(), QStringLiteral("Progress Bar"));
+        QCOMPARE(fixture.pointer.value(), MousePointer::Default);
+        QVERIFY(fixture.converterFolderFiles().isEmpty());
+        QVERIFY(!fixture.run->IsConverting());
     }
 
     void theRunsOwnMessages_data()
@@ -146,8 +176,8 @@ private slots:
         QTest::addColumn<bool>("folderExists");
         QTest::addColumn<QString>("message");
         QTest::newRow("empty list") << 0 << false << true << true << "No files added.";
-        QTest::newRow("missing folder") << 1 << true << false << false
-                                        << "Folder does not exist. Please select another folder.";
+        QTest::newRow("missing folder")
+            << 1 << true << false << false << "Folder does not exist. Please select another folder.";
         QTest::newRow("neither option, missing folder")
             << 1 << false << false << false << "Folder does not exist. Please select another folder.";
         QTest::newRow("folder of the original, missing folder") << 1 << false << true << false << "Done.";
@@ -166,7 +196,8 @@ private slots:
             addInput(fixture, QStringLiteral("in/%1.heic").arg(i));
         fixture.option1 = option1;
         fixture.option2 = option2;
-        fixture.text1 = folderExists ? fixture.folder(QStringLiteral("out")) : fixture.path(QStringLiteral("none"));
+        fixture.text1 =
+            folderExists ? fixture.folder(QStringLiteral("out")) : fixture.path(QStringLiteral("none"));
         fixture.run->PushButton2_Click();
 
         QCOMPARE(fixture.shell.messageTexts(), QStringList{message});
@@ -215,7 +246,8 @@ private slots:
         addInput(fixture, QStringLiteral("a.heic"));
         const QString converter = fixture.tempFolder() + QStringLiteral("/convert.exe");
         const QByteArray fake = ConversionSupport::readFile(FakeConverter);
-        QVERIFY(ConversionSupport::writeFile(converter, ours ? fake : QByteArray("#!/bin/sh\ntouch pwned\n")));
+        QVERIFY(
+            ConversionSupport::writeFile(converter, ours ? fake : QByteArray("#!/bin/sh\ntouch pwned\n")));
         ::chmod(QFile::encodeName(converter).constData(), 0700);
         const ino_t found = inodeOf(converter);
         bool reused = false;
@@ -250,14 +282,48 @@ private slots:
 
         const QList<ScriptedShell::Message> reports = fixture.shell.errorReports();
         QCOMPARE(reports.size(), 1);
-        QVERIFY(reports.first().text.contains(QStringLiteral("in QuillmoorApp2021/08/31.Form1.PushButton2_Click at line ")
-                                              + QString::number(label) + QStringLiteral("\r\r")));
+        QVERIFY(reports.first().text.contains(
+            QStringLiteral("in QuillmoorApp2021/08/31.Form1.PushButton2_Click at line ") +
+            QString::number(label) + QStringLiteral("\r\r")));
         // Without both files of its own nothing is run, and the file is named as not converted.
         QVERIFY(fixture.commands.isEmpty());
         QCOMPARE(fixture.shell.messageTexts().last(),
                  QStringLiteral("Done.\r\n\r\n1 of 1 files could not be converted:\r\na.heic"));
         QVERIFY(fixture.converterFolderFiles().isEmpty());
         QVERIFY(!fixture.run->IsConverting());
+    }
+
+    void aListedJpegIsNeverWrittenOverItself_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("option1");
+        QTest::addColumn<QString>("text1"); // relative to the sandbox
+        QTest::newRow("beside the original") << "pics/photo.jpg" << false << "";
+        QTest::newRow("the chosen folder is its own") << "pics/photo.jpg" << true << "pics";
+        QTest::newRow("through a linked folder") << "pics/photo.jpg" << true << "linked";
+    }
+
+    void aListedJpegIsNeverWrittenOverItself()
+    {
+        QFETCH(QString, input);
+        QFETCH(bool, option1);
+        QFETCH(QString, text1);
+        ConversionRunFixture fixture(FakeConverter);
+        const QString original = addInput(fixture, input);
+        QVERIFY(QFile::link(fixture.folder(QStringLiteral("pics")), fixture.path(QStringLiteral("linked"))));
+        addInput(fixture, QStringLiteral("pics/other.heic"));
+        fixture.option1 = option1;
+        fixture.option2 = !option1;
+        fixture.text1 = fixture.path(text1);
+        fixture.run->PushButton2_Click();
+
+        QCOMPARE(ConversionSupport::readFile(original), QByteArray("heic"));
+        QCOMPARE(fixture.commands.size(), 1);
+        QCOMPARE(fixture.shell.messageTexts(),
+                 QStringList{QStringLiteral("Done.\r\n\r\n1 of 2 files could not be converted:\r\n"
+                                            "photo.jpg: its JPEG would overwrite the original")});
+        QVERIFY(QFile::exists(
+            fixture.path((option1 ? text1 : QStringLiteral("pics")) + QStringLiteral("/other.jpg"))));
     }
 
     void whatTheConverterSaidNamesEachFailure_data()
@@ -273,7 +339,8 @@ private slots:
             << false << "bad.heic: no decode delegate for this image format `HEIC'";
         QTest::newRow("exit code without reason") << QByteArray("2") << QByteArray() << false << "bad.heic";
         QTest::newRow("success without output") << QByteArray("0") << QByteArray() << false << "bad.heic";
-        QTest::newRow("warning only") << QByteArray("0") << QByteArray("convert.exe: a warning\n") << true << "";
+        QTest::newRow("warning only")
+            << QByteArray("0") << QByteArray("convert.exe: a warning\n") << true << "";
     }
 
     void whatTheConverterSaidNamesEachFailure()
@@ -287,18 +354,19 @@ private slots:
         addInput(fixture, QStringLiteral("bad.heic"));
         // An output left by an earlier run does not count as this run's.
         QVERIFY(ConversionSupport::writeFile(fixture.path(QStringLiteral("bad.jpg")), "earlier"));
-        QFile(fixture.path(QStringLiteral("bad.jpg"))).setFileTime(QDateTime(QDate(2001, 1, 1), QTime(0, 0)),
-                                                                   QFileDevice::FileModificationTime);
+        QFile(fixture.path(QStringLiteral("bad.jpg")))
+            .setFileTime(QDateTime(QDate(2001, 1, 1), QTime(0, 0)), QFileDevice::FileModificationTime);
         EnvironmentGuard only("FAKECONVERTER_ONLY_FOR", "bad.heic");
         EnvironmentGuard exit("FAKECONVERTER_EXIT", exitCode);
         EnvironmentGuard error("FAKECONVERTER_STDERR", errorOutput);
         EnvironmentGuard noOutput("FAKECONVERTER_NO_OUTPUT", writesOutput ? "" : "1");
         fixture.run->PushButton2_Click();
-        const QString expected = line.isEmpty()
-                                     ? QStringLiteral("Done.")
-                                     : QStringLiteral("Done.\r\n\r\n1 of 2 files could not be converted:\r\n") + line;
+        const QString expected =
+            line.isEmpty() ? QStringLiteral("Done.")
+                           : QStringLiteral("Done.\r\n\r\n1 of 2 files could not be converted:\r\n") + line;
         QCOMPARE(fixture.shell.messageTexts(), QStringList{expected});
-        QCOMPARE(ConversionSupport::readFile(fixture.path(QStringLiteral("good.jpg"))), QByteArray("fake jpeg"));
+        QCOMPARE(ConversionSupport::readFile(fixture.path(QStringLiteral("good.jpg"))),
+                 QByteArray("fake jpeg"));
     }
 };
 

@@ -47,7 +47,7 @@ private slots:
         EnvironmentGuard slow("FAKECONVERTER_SLEEP_MS", "500");
         EnvironmentGuard log("FAKECONVERTER_LOG", fixture.path(QStringLiteral("calls.log")).toLocal8Bit());
         FileConverterResources resources(QStringLiteral(FAKECONVERTER_PATH),
-                                         QStringLiteral("/etc/ImageMagick-6/delegates.xml"));
+                                         QStringLiteral(EMBEDDED_DELEGATES_FILE));
         fixture.converterResources = &resources;
         Form1 &form = fixture.load();
         for (const char *name : {"a.heic", "b.heic"}) {
@@ -72,7 +72,8 @@ private slots:
         QVERIFY(!QFile::exists(fixture.path(QStringLiteral("a.jpg"))));
         // The converter that was running finishes its file; the next one is never started.
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fixture.path(QStringLiteral("a.jpg"))), 10000);
-        QTRY_COMPARE(ConversionSupport::readFile(fixture.path(QStringLiteral("a.jpg"))), QByteArray("fake jpeg"));
+        QTRY_COMPARE(ConversionSupport::readFile(fixture.path(QStringLiteral("a.jpg"))),
+                     QByteArray("fake jpeg"));
         QCOMPARE(ConversionSupport::readFile(fixture.path(QStringLiteral("calls.log"))).count("\n\n"), 1);
         QVERIFY(!QFile::exists(fixture.path(QStringLiteral("b.jpg"))));
     }

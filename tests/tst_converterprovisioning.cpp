@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -45,7 +44,7 @@ private slots:
         QCOMPARE(resources.LoadResData(Delegates32), delegates);
         QCOMPARE(resources.LoadResData(Delegates64), delegates);
         QVERIFY_THROWS_EXCEPTION(StepFailure, resources.LoadResData(107));
-        QCOMPARE(SystemBitness(), QString::number(QSysInfo::WordSize));
+        QCOMPARE(SystemBitness(), sizeof(void *) == 8 ? QStringLiteral("64") : QStringLiteral("32"));
     }
 
     void theConverterFolderIsTempOrAPrivateFolder()

@@ -2,6 +2,7 @@
 #include "conversionsupport.h"
 #include "platform/eventpump.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -57,8 +58,8 @@ private slots:
         QTest::addColumn<QString>("program");
         QTest::addColumn<int>("errorNumber");
         QTest::newRow("missing") << QStringLiteral("/nonexistent/convert.exe") << ProcessRunner::FileNotFound;
-        QTest::newRow("not executable") << QStringLiteral(QUILLMOOR_SOURCE_DIR "/CMakeLists.txt")
-                                        << ProcessRunner::PermissionDenied;
+        QTest::newRow("not executable")
+            << QStringLiteral(QUILLMOOR_SOURCE_DIR "/CMakeLists.txt") << ProcessRunner::PermissionDenied;
     }
 
     void aProgramThatCannotStartFailsAtOnceAndLeavesTheBarAlone()
@@ -97,7 +98,8 @@ private slots:
         QTest::newRow("20 items: the bar stays") << 20 << 5 << Processing << QList<double>{5, 5, 5, 5};
         QTest::newRow("25 items: the bar stays") << 25 << 4 << Processing << QList<double>{4, 4, 4, 4};
         // Past the end of the bar: set without failing, shown at the end.
-        QTest::newRow("1 item, beyond the end") << 1 << 100 << Processing << QList<double>{100, 110, 120, 130};
+        QTest::newRow("1 item, beyond the end")
+            << 1 << 100 << Processing << QList<double>{100, 110, 120, 130};
         QTest::newRow("empty bar text") << 4 << 50 << QString() << QList<double>{50, 52, 54, 56};
     }
 
@@ -110,8 +112,8 @@ private slots:
         QTemporaryDir sandbox;
         const QString release = sandbox.filePath(QStringLiteral("release"));
         EnvironmentGuard wait("FAKECONVERTER_WAIT_FOR", release.toLocal8Bit());
-        const QString prefix =
-            barText.isEmpty() ? QStringLiteral("Please wait.. ") : barText + QStringLiteral(", Please wait.. ");
+        const QString prefix = barText.isEmpty() ? QStringLiteral("Please wait.. ")
+                                                 : barText + QStringLiteral(", Please wait.. ");
         RecordingProgressSink bar;
         // Let the program end once the count has passed the fourth advance.
         bar.onText = [&](const QString &text) {
@@ -133,11 +135,17 @@ private slots:
     void keepsWhatTheProgramWroteToItsErrorOutput()
     {
         EnvironmentGuard exit("FAKECONVERTER_EXIT", "1");
-        EnvironmentGuard error("FAKECONVERTER_STDERR", "convert.exe: no decode delegate for this image format\n");
+        EnvironmentGuard error("FAKECONVERTER_STDERR",
+                               "convert.exe: no decode delegate for this image format\n");
+        // The error output passes through a temporary file, which goes with the call.
+        QTemporaryDir temporaryFolder;
+        EnvironmentGuard tmpdir("TMPDIR", temporaryFolder.path().toLocal8Bit());
         ProcessRunner runner;
         QCOMPARE(runner.RunAndWait(fakeCommand()), 1);
         QCOMPARE(runner.outcome().exitCode, 1);
-        QCOMPARE(runner.outcome().errorOutput, QByteArray("convert.exe: no decode delegate for this image format\n"));
+        QCOMPARE(runner.outcome().errorOutput,
+                 QByteArray("convert.exe: no decode delegate for this image format\n"));
+        QVERIFY(QDir(temporaryFolder.path()).isEmpty());
     }
 
     void closingTheWindowCutsTheWaitButTheProgramFinishesItsWork()
@@ -148,6 +156,8 @@ private slots:
         // It writes to both outputs after the wait was cut off: neither may end it.
         EnvironmentGuard out("FAKECONVERTER_STDOUT", QByteArray(100000, 'o'));
         EnvironmentGuard error("FAKECONVERTER_STDERR", QByteArray(100000, 'e'));
+        QTemporaryDir temporaryFolder;
+        EnvironmentGuard tmpdir("TMPDIR", temporaryFolder.path().toLocal8Bit());
         RecordingProgressSink bar;
         ProcessRunner runner;
         QTimer::singleShot(50, [] { EventPump::requestShutdown(); });
@@ -160,6 +170,7 @@ private slots:
         QVERIFY(cutOff);
         QVERIFY(!QFile::exists(output));
         QVERIFY(bar.texts.isEmpty());
+        QVERIFY(QDir(temporaryFolder.path()).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(output), 10000);
         QTRY_COMPARE(ConversionSupport::readFile(output), QByteArray("fake jpeg"));
     }

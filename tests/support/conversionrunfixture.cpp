@@ -12,8 +12,8 @@ ConversionRunFixture::ConversionRunFixture(const QString &converterFile)
     if (converterFile.isEmpty())
         resources = std::make_unique<EmbeddedConverterResources>();
     else
-        resources = std::make_unique<FileConverterResources>(converterFile,
-                                                             QStringLiteral("/etc/ImageMagick-6/delegates.xml"));
+        resources =
+            std::make_unique<FileConverterResources>(converterFile, QStringLiteral(EMBEDDED_DELEGATES_FILE));
     ConversionOptions options;
     options.option1Selected = [this] { return option1; };
     options.option2Selected = [this] { return option2; };
@@ -46,7 +46,8 @@ QString ConversionRunFixture::addPicture(const QString &relative, QSize size)
 
 QStringList ConversionRunFixture::converterFolderFiles() const
 {
-    return QDir(tempFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return QDir(tempFolder())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 FileConverterResources *ConversionRunFixture::fileResources() const

@@ -57,9 +57,10 @@ bool makePicture(const QString &path, QSize size)
 {
     const QString geometry = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
     QProcess convert;
-    convert.start(RealConverter, {QStringLiteral("-size"), geometry, QStringLiteral("gradient:red-blue"), path});
-    return convert.waitForFinished(120000) && convert.exitStatus() == QProcess::NormalExit
-           && convert.exitCode() == 0 && QFile::exists(path);
+    convert.start(RealConverter,
+                  {QStringLiteral("-size"), geometry, QStringLiteral("gradient:red-blue"), path});
+    return convert.waitForFinished(120000) && convert.exitStatus() == QProcess::NormalExit &&
+           convert.exitCode() == 0 && QFile::exists(path);
 }
 
 QSize decodedSize(const QString &path)
