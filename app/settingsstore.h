@@ -48,6 +48,7 @@ public:
 
 private:
     QString qualifiedKey(SettingKey key) const;
+    bool lastWriteFailed() const;
 
     std::unique_ptr<QSettings> m_settings;
     QHash<SettingKey, QString> m_unsaved; // what could not be written, so that reads still see it
