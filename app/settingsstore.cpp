@@ -50,6 +50,12 @@ const KeyInfo &info(SettingKey key)
 
 const QString Section = QStringLiteral("Quillmoor");
 
+// The key as QSettings names it: section, then key.
+QString qualifiedKey(SettingKey key)
+{
+    return Section + QLatin1Char('/') + QLatin1String(info(key).name);
+}
+
 QString describeWriteFailure(const QString &fileName)
 {
     const QFileInfo file(fileName);
@@ -73,24 +79,9 @@ SettingsStore::SettingsStore(const QString &filePath)
 
 SettingsStore::~SettingsStore() = default;
 
-QString SettingsStore::keyName(SettingKey key)
-{
-    return QLatin1String(info(key).name);
-}
-
-QString SettingsStore::defaultValue(SettingKey key)
-{
-    return QLatin1String(info(key).defaultText);
-}
-
-QString SettingsStore::qualifiedKey(SettingKey key) const
-{
-    return Section + QLatin1Char('/') + keyName(key);
-}
-
 QString SettingsStore::ReadSetting(SettingKey key) const
 {
-    return ReadSetting(key, defaultValue(key));
+    return ReadSetting(key, QLatin1String(info(key).defaultText));
 }
 
 QString SettingsStore::ReadSetting(SettingKey key, const QString &defaultText) const
@@ -137,11 +128,6 @@ bool SettingsStore::lastWriteFailed() const
         return !m_settings->isWritable();
     }
     return true;
-}
-
-QString SettingsStore::fileName() const
-{
-    return m_settings->fileName();
 }
 
 int SettingsStore::toInteger(const QString &text)

@@ -23,18 +23,11 @@ public:
     explicit SettingsStore(const QString &filePath);
     ~SettingsStore();
 
-    static QString keyName(SettingKey key);
-    // The default a key has when it was never written, as text.
-    static QString defaultValue(SettingKey key);
-
     // The stored text, or the key's default when the key is absent.
     QString ReadSetting(SettingKey key) const;
     // The stored text, or the given default when the key is absent.
     QString ReadSetting(SettingKey key, const QString &defaultText) const;
     void WriteSetting(SettingKey key, const QString &value);
-
-    // Where the store lives, for the user's information.
-    QString fileName() const;
 
     // Called once, with a plain description, the first time a write cannot be saved.
     std::function<void(const QString &reason)> onWriteFailure;
@@ -47,7 +40,6 @@ public:
     static QString fromBoolean(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
 private:
-    QString qualifiedKey(SettingKey key) const;
     bool lastWriteFailed() const;
 
     std::unique_ptr<QSettings> m_settings;
