@@ -9,7 +9,17 @@
 class QSettings;
 
 // The keys the program remembers, each named after the control it mirrors or its use.
-enum class SettingKey { Text1, Slider1, Option1, Option2, LastFolderDot, LastFolder, Extension, Snapshot };
+enum class SettingKey
+{
+    Text1,
+    Slider1,
+    Option1,
+    Option2,
+    LastFolderDot,
+    LastFolder,
+    Extension,
+    Snapshot
+};
 
 // The per-user store of text values under the application name "Tarnwick" and the section "Quillmoor".
 // Every write goes to disk at once. A store that cannot be written keeps what was set in memory for the
@@ -37,7 +47,10 @@ public:
     static int toInteger(const QString &text);
     // "True" and "False" in any letter case, or a number (true when not zero).
     static bool toBoolean(const QString &text);
-    static QString fromBoolean(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+    static QString fromBoolean(bool value)
+    {
+        return value ? QStringLiteral("True") : QStringLiteral("False");
+    }
 
 private:
     bool lastWriteFailed() const;

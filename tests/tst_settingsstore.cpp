@@ -112,7 +112,8 @@ private slots:
         QTest::newRow("bad escapes") << QByteArray("[Quillmoor]\nSlider1=\"\\x\\u12\nText1=@Invalid(\n");
         QTest::newRow("list value") << QByteArray("[Quillmoor]\nSlider1=70, 80\n");
         // A stored list that claims two thousand million items.
-        QTest::newRow("huge variant") << QByteArray("[Quillmoor]\nSlider1=@Variant(\\0\\0\\0\\v\\0\\x7f\\xff\\xff\\xff)\n");
+        QTest::newRow("huge variant")
+            << QByteArray("[Quillmoor]\nSlider1=@Variant(\\0\\0\\0\\v\\0\\x7f\\xff\\xff\\xff)\n");
     }
 
     void damagedFilesNeverCrash()
