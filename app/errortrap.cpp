@@ -12,8 +12,8 @@ QString StepFailure::description() const
 
 QString ErrorReport::text(const QString &description, const QString &location, int label)
 {
-    return description + QLatin1String("\r\n") + location + QLatin1String("at line ") + QString::number(label)
-           + QLatin1String("\r\r") + Texts::SupportLine;
+    return description + QLatin1String("\r\n") + location + QLatin1String("at line ") +
+           QString::number(label) + QLatin1String("\r\r") + Texts::SupportLine;
 }
 
 void ErrorReport::show(const QString &description, const QString &location, int label)

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 class Shell;
 
@@ -42,7 +43,6 @@ public:
     // A labelled test; a test that fails is reported and counts as met.
     bool test(int label, const std::function<bool()> &condition);
 
-    const QString &location() const { return m_location; }
     ErrorReport &report() const { return m_report; }
 
 private:

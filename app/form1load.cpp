@@ -19,6 +19,10 @@
 
 namespace {
 
+// The optional files of the window's look, beside the executable.
+const QString SkinFile = QStringLiteral("x/o.cjs");
+const QString HandCursorFile = QStringLiteral("HAND-M.CUR");
+
 QString besideProgram(const QString &folder, const QString &relativePath)
 {
     return QDir(folder).filePath(relativePath);
@@ -38,7 +42,8 @@ void Form1::Form_Load()
 {
     ErrorTrap trap(m_errorReport, Texts::Location::FormLoad);
     trap.step(100, [this] { ApplySkin(); });
-    if (trap.test(102, [this] { return PathExists(besideProgram(m_context.applicationFolder, QStringLiteral("HAND-M.CUR"))); }))
+    const QString handCursor = besideProgram(m_context.applicationFolder, HandCursorFile);
+    if (trap.test(102, [&] { return PathExists(handCursor); }))
         trap.step(104, [this] { LoadHandCursor(); });
     trap.step(106, [this] { OpenHomePageAtRandom(); });
     // The sample record is made while none exists; a second try follows a recording that failed or found
@@ -60,7 +65,9 @@ void Form1::Form_Load()
     });
     trap.step(132, [this] { m_fileList.setColumnHeader(QStringLiteral("HEIC File(s)")); });
     trap.step(134, [this] { ListView1->header()->resizeSection(0, qRound(7000 / 15.0)); });
-    trap.step(136, [this] { Text1->setText(m_context.settings.ReadSetting(SettingKey::Text1, GetDesktopFolder())); });
+    trap.step(136, [this] {
+        Text1->setText(m_context.settings.ReadSetting(SettingKey::Text1, GetDesktopFolder()));
+    });
     RestoreOptions(trap);
 }
 
@@ -74,9 +81,15 @@ void Form1::RestoreOptions(ErrorTrap &trap)
             throw StepFailure(Texts::Failure::InvalidPropertyValue);
         Slider1->setValue(quality);
     });
-    trap.step(140, [this] { Frame1->setTitle(QStringLiteral("Output JPG image quality: %1%").arg(Slider1->value())); });
-    trap.step(142, [&] { setOptionValue(Option1, SettingsStore::toBoolean(settings.ReadSetting(SettingKey::Option1))); });
-    trap.step(144, [&] { setOptionValue(Option2, SettingsStore::toBoolean(settings.ReadSetting(SettingKey::Option2))); });
+    trap.step(140, [this] {
+        Frame1->setTitle(QStringLiteral("Output JPG image quality: %1%").arg(Slider1->value()));
+    });
+    trap.step(142, [&] {
+        setOptionValue(Option1, SettingsStore::toBoolean(settings.ReadSetting(SettingKey::Option1)));
+    });
+    trap.step(144, [&] {
+        setOptionValue(Option2, SettingsStore::toBoolean(settings.ReadSetting(SettingKey::Option2)));
+    });
     if (trap.test(146, [this] { return Option1->isChecked(); }))
         trap.step(148, [this] { Frame3->setEnabled(true); });
     else
@@ -85,13 +98,12 @@ void Form1::RestoreOptions(ErrorTrap &trap)
 
 void Form1::ApplySkin()
 {
-    const QString skinFile = besideProgram(m_context.applicationFolder, QStringLiteral("x/o.cjs"));
+    const QString skinFile = besideProgram(m_context.applicationFolder, SkinFile);
     if (!QFileInfo(skinFile).isFile())
         return;
     // The button-face colour for the window and the controls that showed white, then the skin itself.
-    for (QWidget *widget : {static_cast<QWidget *>(this), static_cast<QWidget *>(Frame1),
-                            static_cast<QWidget *>(Frame2), static_cast<QWidget *>(Frame3),
-                            static_cast<QWidget *>(Option1), static_cast<QWidget *>(Option2)}) {
+    const QList<QWidget *> plainWhite = {this, Frame1, Frame2, Frame3, Option1, Option2};
+    for (QWidget *widget : plainWhite) {
         QPalette palette = widget->palette();
         palette.setColor(QPalette::Window, palette.color(QPalette::Button));
         widget->setPalette(palette);
@@ -104,7 +116,7 @@ void Form1::ApplySkin()
 
 void Form1::LoadHandCursor()
 {
-    m_handCursor = loadCursorFile(besideProgram(m_context.applicationFolder, QStringLiteral("HAND-M.CUR")));
+    m_handCursor = loadCursorFile(besideProgram(m_context.applicationFolder, HandCursorFile));
     m_hasHandCursor = true;
     if (m_pointer.value() == MousePointer::Custom)
         showPointer(MousePointer::Custom);

@@ -7,11 +7,11 @@
 // file. It is no protection, only a disguise.
 //
 // The text is taken as its UTF-8 bytes, so that every path survives; each byte, a code from 1 to 255, is
-// shifted by the code of the key character at the same position (the key repeats), wrapping by 255. The
+// shifted by the key's byte at the same position (the key, also as UTF-8, repeats), wrapping by 255. The
 // scrambled text holds one character per byte, each with its code from 1 to 255 (Latin-1). A text of plain
 // ASCII thus becomes a text of the same length. There is no length limit.
 //
-// Both functions let the window process its events while they work, so they may throw ShutdownRequested.
+// Every function here lets the window process its events while it works, so it may throw ShutdownRequested.
 
 // The key the sample record is scrambled with.
 inline const QString SampleRecordKey = QStringLiteral("marmoset");

@@ -7,6 +7,7 @@
 #include <QSettings>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -31,12 +32,29 @@ constexpr KeyInfo Keys[] = {
     {SettingKey::Snapshot, "Snapshot", ""},
 };
 
+// info() finds a key's row by the key's number: every key has its row, in the order of the enum.
+constexpr bool rowsInKeyOrder()
+{
+    for (int i = 0; i < int(std::size(Keys)); ++i) {
+        if (static_cast<int>(Keys[i].key) != i)
+            return false;
+    }
+    return int(std::size(Keys)) == static_cast<int>(SettingKey::Snapshot) + 1;
+}
+static_assert(rowsInKeyOrder(), "the key table must list every SettingKey once, in the enum's order");
+
 const KeyInfo &info(SettingKey key)
 {
     return Keys[static_cast<int>(key)];
 }
 
 const QString Section = QStringLiteral("Quillmoor");
+
+// The key as QSettings names it: section, then key.
+QString qualifiedKey(SettingKey key)
+{
+    return Section + QLatin1Char('/') + QLatin1String(info(key).name);
+}
 
 QString describeWriteFailure(const QString &fileName)
 {
@@ -61,24 +79,9 @@ SettingsStore::SettingsStore(const QString &filePath)
 
 SettingsStore::~SettingsStore() = default;
 
-QString SettingsStore::keyName(SettingKey key)
-{
-    return QLatin1String(info(key).name);
-}
-
-QString SettingsStore::defaultValue(SettingKey key)
-{
-    return QLatin1String(info(key).defaultText);
-}
-
-QString SettingsStore::qualifiedKey(SettingKey key) const
-{
-    return Section + QLatin1Char('/') + keyName(key);
-}
-
 QString SettingsStore::ReadSetting(SettingKey key) const
 {
-    return ReadSetting(key, defaultValue(key));
+    return ReadSetting(key, QLatin1String(info(key).defaultText));
 }
 
 QString SettingsStore::ReadSetting(SettingKey key, const QString &defaultText) const
@@ -100,9 +103,7 @@ void SettingsStore::WriteSetting(SettingKey key, const QString &value)
     if (m_unsaved.isEmpty()) {
         m_settings->setValue(qualifiedKey(key), value);
         m_settings->sync();
-        // A damaged file reads as a format error, and the write replaces it with what the store knows:
-        // only a file that cannot be written loses anything.
-        if (m_settings->status() != QSettings::AccessError)
+        if (!lastWriteFailed())
             return;
     }
     // Once the store has failed, everything set afterwards lives in memory for the rest of the session.
@@ -114,9 +115,19 @@ void SettingsStore::WriteSetting(SettingKey key, const QString &value)
     }
 }
 
-QString SettingsStore::fileName() const
+bool SettingsStore::lastWriteFailed() const
 {
-    return m_settings->fileName();
+    switch (m_settings->status()) {
+    case QSettings::NoError:
+        return false;
+    case QSettings::AccessError:
+        return true;
+    case QSettings::FormatError:
+        // A damaged file reads as a format error, and a write replaces it with what the store knows. The
+        // store keeps only its first error, so whether that write failed is asked of the file itself.
+        return !m_settings->isWritable();
+    }
+    return true;
 }
 
 int SettingsStore::toInteger(const QString &text)

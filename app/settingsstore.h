@@ -9,7 +9,17 @@
 class QSettings;
 
 // The keys the program remembers, each named after the control it mirrors or its use.
-enum class SettingKey { Text1, Slider1, Option1, Option2, LastFolderDot, LastFolder, Extension, Snapshot };
+enum class SettingKey
+{
+    Text1,
+    Slider1,
+    Option1,
+    Option2,
+    LastFolderDot,
+    LastFolder,
+    Extension,
+    Snapshot
+};
 
 // The per-user store of text values under the application name "Tarnwick" and the section "Quillmoor".
 // Every write goes to disk at once. A store that cannot be written keeps what was set in memory for the
@@ -23,18 +33,11 @@ public:
     explicit SettingsStore(const QString &filePath);
     ~SettingsStore();
 
-    static QString keyName(SettingKey key);
-    // The default a key has when it was never written, as text.
-    static QString defaultValue(SettingKey key);
-
     // The stored text, or the key's default when the key is absent.
     QString ReadSetting(SettingKey key) const;
     // The stored text, or the given default when the key is absent.
     QString ReadSetting(SettingKey key, const QString &defaultText) const;
     void WriteSetting(SettingKey key, const QString &value);
-
-    // Where the store lives, for the user's information.
-    QString fileName() const;
 
     // Called once, with a plain description, the first time a write cannot be saved.
     std::function<void(const QString &reason)> onWriteFailure;
@@ -44,10 +47,13 @@ public:
     static int toInteger(const QString &text);
     // "True" and "False" in any letter case, or a number (true when not zero).
     static bool toBoolean(const QString &text);
-    static QString fromBoolean(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+    static QString fromBoolean(bool value)
+    {
+        return value ? QStringLiteral("True") : QStringLiteral("False");
+    }
 
 private:
-    QString qualifiedKey(SettingKey key) const;
+    bool lastWriteFailed() const;
 
     std::unique_ptr<QSettings> m_settings;
     QHash<SettingKey, QString> m_unsaved; // what could not be written, so that reads still see it

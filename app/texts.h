@@ -13,8 +13,10 @@ inline const QString ContactPage = QStringLiteral("https://tarnwick.example/cont
 inline const QString SupportEmail = QStringLiteral("support@tarnwick.example");
 
 inline const QString ErrorReportCaption = QStringLiteral("Application Error");
-inline const QString SupportLine = QStringLiteral("Please email screenshot of this message to ") + SupportEmail;
-inline const QString HelpMessage = QStringLiteral("Questions? Please contact Team Tarnwick at ") + ContactPage;
+inline const QString SupportLine =
+    QStringLiteral("Please email screenshot of this message to ") + SupportEmail;
+inline const QString HelpMessage =
+    QStringLiteral("Questions? Please contact Team Tarnwick at ") + ContactPage;
 
 inline const QString SettingsNotSaved = QStringLiteral(
     "Your settings can't be saved (%1).\r\rQuillmoor keeps working with the choices you make now, "
@@ -29,7 +31,8 @@ inline const QString AddFolder = QStringLiteral("in QuillmoorApp2021/08/31.Form1
 inline const QString FormLoad = QStringLiteral("in QuillmoorApp2021/08/31.Form1.Form_Load ");
 inline const QString ClearList = QStringLiteral("in QuillmoorApp2021/08/31.Form1.PushButton6_Click ");
 inline const QString LoadSamples = QStringLiteral("in QuillmoorApp2021/08/31.Form1.PushButton7_Click ");
-inline const QString BrowseOutputFolder = QStringLiteral("in QuillmoorApp2021/08/31.Form1.PushButton9_Click ");
+inline const QString BrowseOutputFolder =
+    QStringLiteral("in QuillmoorApp2021/08/31.Form1.PushButton9_Click ");
 inline const QString FolderScan = QStringLiteral("in Brenlow2021/08/31.AddFolder.GetSubDirectories2016 ");
 } // namespace Location
 

@@ -32,9 +32,12 @@ for size in 16 32 48 64 128 256; do
 done
 [ -s "$prefix/share/icons/hicolor/scalable/apps/quillmoor.svg" ] || fail "no scalable icon"
 
-# Version, and a short usage message with status 2 for an unknown option; neither needs a display.
+# Version, help, and a short usage message with status 2 for an unknown option; none needs a display.
 [ "$(env -u DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/quillmoor" --version)" = "quillmoor $version" ] ||
     fail "--version"
+env -u DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/quillmoor" --help >"$work/out" 2>"$work/err" || fail "--help failed"
+head -n 1 "$work/out" | grep -q '^Usage: quillmoor' || fail "--help printed no usage"
+[ ! -s "$work/err" ] || fail "--help wrote to stderr: $(cat "$work/err")"
 status=0
 env -u DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/quillmoor" --no-such-option >"$work/out" 2>"$work/err" || status=$?
 [ "$status" -eq 2 ] || fail "unknown option exits with $status, not 2"

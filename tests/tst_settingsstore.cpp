@@ -1,9 +1,23 @@
 #include "app/errortrap.h"
 #include "app/settingsstore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+} // namespace
 
 class TestSettingsStore : public QObject
 {
@@ -51,14 +65,29 @@ private slots:
         QVERIFY(content.contains("Option1=False"));
     }
 
+    void unwritableStoreKeepsValuesAndTellsOnce_data()
+    {
+        QTest::addColumn<QByteArray>("damagedContent"); // the file the store opens on, if any
+        QTest::newRow("no file") << QByteArray();
+        // A damaged file leaves a format error behind, which must not hide the failure to write.
+        QTest::newRow("damaged file") << QByteArray("[Quillmoor\nSlider1=70\n");
+    }
+
     void unwritableStoreKeepsValuesAndTellsOnce()
     {
+        QFETCH(QByteArray, damagedContent);
         QTemporaryDir dir;
-        // A file where the store's folder should be stops even root.
-        QFile blocker(dir.filePath(QStringLiteral("Tarnwick")));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        SettingsStore store(dir.filePath(QStringLiteral("Tarnwick/Tarnwick.conf")));
+        const QString folder = dir.filePath(QStringLiteral("Tarnwick"));
+        const QString path = folder + QStringLiteral("/Tarnwick.conf");
+        if (!damagedContent.isNull()) {
+            QVERIFY(QDir().mkpath(folder));
+            writeFile(path, damagedContent);
+        }
+        SettingsStore store(path);
+        (void)store.ReadSetting(SettingKey::Slider1);
+        // The folder is replaced by a file while the program runs: a place that stops even root.
+        QVERIFY(QDir(folder).removeRecursively());
+        writeFile(folder, "not a folder");
         QStringList reasons;
         store.onWriteFailure = [&](const QString &reason) { reasons.append(reason); };
 
@@ -82,6 +111,9 @@ private slots:
         QTest::newRow("unterminated section") << QByteArray("[Quillmoor\nSlider1=70\n");
         QTest::newRow("bad escapes") << QByteArray("[Quillmoor]\nSlider1=\"\\x\\u12\nText1=@Invalid(\n");
         QTest::newRow("list value") << QByteArray("[Quillmoor]\nSlider1=70, 80\n");
+        // A stored list that claims two thousand million items.
+        QTest::newRow("huge variant")
+            << QByteArray("[Quillmoor]\nSlider1=@Variant(\\0\\0\\0\\v\\0\\x7f\\xff\\xff\\xff)\n");
     }
 
     void damagedFilesNeverCrash()

@@ -16,11 +16,25 @@ for package in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
     sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null || {
+            echo "Installing ${missing[*]} needs root: run this as root, or install sudo first." >&2
+            exit 1
+        }
+        sudo="sudo"
+    fi
     echo "Installing: ${missing[*]}"
     $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # Through env: sudo drops the caller's environment, and apt must never stop to ask.
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-[ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Configured once with Ninja. A build folder that is already configured keeps its generator (asking for
+# another one is an error), and the build re-runs CMake by itself when a CMakeLists.txt changed; only a
+# configuration that stopped half-way (no build files yet) is run again.
+if [ ! -f build/CMakeCache.txt ]; then
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+elif [ ! -f build/build.ninja ] && [ ! -f build/Makefile ]; then
+    cmake -S . -B build
+fi
 cmake --build build --parallel "$(nproc)"
