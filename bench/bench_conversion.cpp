@@ -13,7 +13,7 @@
 #include "conversion/converterresources.h"
 #include "conversion/progresssink.h"
 #include "filelist/filelist.h"
-#include "platform/shell.h"
+#include "scriptedshell.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,20 +30,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-// Dialogs that answer nothing and show nothing.
-class SilentShell : public Shell
-{
-public:
-    QStringList messages;
-    void showMessage(const QString &text, const QString &, Icon) override { messages.append(text); }
-    bool askYesNo(const QString &, const QString &) override { return false; }
-    QString inputText(const QString &, const QString &, const QString &) override { return {}; }
-    QStringList openFileNames(const QString &, const QString &, const QStringList &) override { return {}; }
-    QString chooseFolder(const QString &, const QString &) override { return {}; }
-    void openFolder(const QString &) override {}
-    void openUrl(const QString &) override {}
-};
 
 class QuietBar : public ProgressSink
 {
@@ -148,7 +134,7 @@ void runPass(const QStringList &files, Measure &result, QList<ProcessCommand> &c
                               [] { return 85; }};
     QuietBar bar;
     WindowPointer pointer;
-    SilentShell shell;
+    ScriptedShell shell; // records the messages, answers nothing
     ErrorReport report(shell);
     const EmbeddedConverterResources resources;
     ConversionRun run({fileList, options, bar, pointer, shell, report, resources});
@@ -169,7 +155,7 @@ void runPass(const QStringList &files, Measure &result, QList<ProcessCommand> &c
     }
     result.runCpuMs = cpuMs(RUSAGE_SELF) - selfBefore;
     result.runMs = result.runMs > 0 ? qMin(result.runMs, elapsed) : elapsed;
-    result.failed = result.failed || shell.messages.value(0) != QLatin1String("Done.");
+    result.failed = result.failed || shell.messageTexts().value(0) != QLatin1String("Done.");
 }
 
 // The same converter commands, with the converter placed once, run one after the other.

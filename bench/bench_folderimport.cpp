@@ -6,7 +6,7 @@
 #include "app/errortrap.h"
 #include "filelist/addfolder.h"
 #include "filelist/filelist.h"
-#include "platform/shell.h"
+#include "scriptedshell.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,19 +21,6 @@
 #include <cstdio>
 
 namespace {
-
-class SilentShell : public Shell
-{
-public:
-    int reports = 0;
-    void showMessage(const QString &, const QString &, Icon) override { ++reports; }
-    bool askYesNo(const QString &, const QString &) override { return false; }
-    QString inputText(const QString &, const QString &, const QString &) override { return {}; }
-    QStringList openFileNames(const QString &, const QString &, const QStringList &) override { return {}; }
-    QString chooseFolder(const QString &, const QString &) override { return {}; }
-    void openFolder(const QString &) override {}
-    void openUrl(const QString &) override {}
-};
 
 // Twenty top folders, the rest spread below them two levels deep; in each folder most files are photos
 // (in both letter cases), the others are not.
@@ -149,7 +136,7 @@ int main(int argc, char *argv[])
     QTemporaryDir sandbox;
     const QString root = sandbox.filePath(QStringLiteral("tree"));
     makeTree(root, folders, filesPerFolder);
-    SilentShell shell;
+    ScriptedShell shell; // records the reports, answers nothing
     ErrorReport report(shell);
     QTreeView view;
     view.show();
@@ -173,6 +160,6 @@ int main(int argc, char *argv[])
     std::printf("longest time without event processing: %.1f ms (worst run %.1f ms; target at most 100)\n",
                 median(gaps), *std::max_element(gaps.begin(), gaps.end()));
     printParts(root, report);
-    std::printf("error reports: %d\n", shell.reports);
-    return figures.count == findCount && shell.reports == 0 ? 0 : 1;
+    std::printf("error reports: %d\n", int(shell.messages.size()));
+    return figures.count == findCount && shell.messages.isEmpty() ? 0 : 1;
 }

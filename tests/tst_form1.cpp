@@ -74,16 +74,22 @@ private slots:
     {
         FormFixture fixture;
         Form1 &form = fixture.load();
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
         const QList<QWidget *> order = {form.ListView1,   form.PushButton1, form.PushButton4, form.PushButton2,
                                         form.PushButton6, form.PushButton7, form.Slider1,     form.Text1,
-                                        form.PushButton9, form.Option1,     form.Option2,     form.PushButton3};
-        QWidget *widget = form.ListView1;
+                                        form.PushButton9, form.Option1,     form.Option2,     form.PushButton3,
+                                        form.ListView1};
+        form.ListView1->setFocus();
+        QCOMPARE(QApplication::focusWidget(), form.ListView1);
+        // Real Tab presses, all the way round; Shift+Tab walks back.
         for (qsizetype i = 1; i < order.size(); ++i) {
-            widget = widget->nextInFocusChain();
-            while (widget->focusPolicy() == Qt::NoFocus || !(widget->focusPolicy() & Qt::TabFocus))
-                widget = widget->nextInFocusChain();
-            QCOMPARE(widget, order.at(i));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), order.at(i));
         }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), form.PushButton3);
     }
 
     void firstStartShowsDefaultsAndStoresTheFolder()
