@@ -78,36 +78,65 @@ Form1::Form1(Form1Context context, QWidget *parent)
 
 Form1::~Form1() = default;
 
+QPushButton *Form1::makeButton(QWidget *parent, const char *name, const QString &caption, QRect place)
+{
+    auto *pushButton = new QPushButton(caption, parent);
+    pushButton->setObjectName(QLatin1String(name));
+    pushButton->setFont(arialBold(11.25));
+    pushButton->setGeometry(place);
+    pushButton->setMouseTracking(true);
+    pushButton->installEventFilter(this);
+    return pushButton;
+}
+
+QGroupBox *Form1::makeFrame(QWidget *parent, const char *name, const QString &caption, QRect place)
+{
+    auto *groupBox = new QGroupBox(caption, parent);
+    groupBox->setObjectName(QLatin1String(name));
+    groupBox->setGeometry(place);
+    groupBox->setMouseTracking(true);
+    groupBox->installEventFilter(this);
+    return groupBox;
+}
+
+QRadioButton *Form1::makeOption(QWidget *parent, const char *name, const QString &caption, QRect place)
+{
+    auto *radioButton = new QRadioButton(caption, parent);
+    radioButton->setObjectName(QLatin1String(name));
+    radioButton->setGeometry(place);
+    // The two options are kept exclusive by the program: a start-up may restore both as cleared.
+    radioButton->setAutoExclusive(false);
+    return radioButton;
+}
+
 void Form1::createControls()
 {
-    const auto button = [this](QWidget *parent, const char *name, const QString &caption, QRect place) {
-        auto *pushButton = new QPushButton(caption, parent);
-        pushButton->setObjectName(QLatin1String(name));
-        pushButton->setFont(arialBold(11.25));
-        pushButton->setGeometry(place);
-        pushButton->setMouseTracking(true);
-        pushButton->installEventFilter(this);
-        return pushButton;
-    };
-    const auto frame = [this](QWidget *parent, const char *name, const QString &caption, QRect place) {
-        auto *groupBox = new QGroupBox(caption, parent);
-        groupBox->setObjectName(QLatin1String(name));
-        groupBox->setGeometry(place);
-        groupBox->setMouseTracking(true);
-        groupBox->installEventFilter(this);
-        return groupBox;
-    };
-    const auto option = [](QWidget *parent, const char *name, const QString &caption, QRect place) {
-        auto *radioButton = new QRadioButton(caption, parent);
-        radioButton->setObjectName(QLatin1String(name));
-        radioButton->setGeometry(place);
-        // The two options are kept exclusive by the program: a start-up may restore both as cleared.
-        radioButton->setAutoExclusive(false);
-        return radioButton;
-    };
+    PushButton3 = makeButton(this, "PushButton3", QStringLiteral("Help"), twips(120, 120, 7800, 405));
+    createListView();
+    PushButton1 = makeButton(this, "PushButton1", QStringLiteral("Add HEIC File(s)"), twips(120, 3250, 3840, 405));
+    PushButton4 = makeButton(this, "PushButton4", QStringLiteral("Add All HEIC File(s) In Folder"),
+                             twips(4080, 3250, 3840, 405));
+    PushButton6 = makeButton(this, "PushButton6", QStringLiteral("Clear List"), twips(120, 3760, 3840, 405));
+    PushButton7 = makeButton(this, "PushButton7", QStringLiteral("Load Sample/Example Files"),
+                             twips(4080, 3760, 3840, 405));
+    createQualityFrame();
+    createSaveOptionFrame();
+    PushButton2 = makeButton(this, "PushButton2", QStringLiteral("Start Converting"), twips(120, 7080, 7800, 405));
+    ProgressBar1 = new TextProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(twips(120, 7605, 7800, 405));
+    ProgressBar1->setBarText(ConversionTexts::IdleBarText);
 
-    PushButton3 = button(this, "PushButton3", QStringLiteral("Help"), twips(120, 120, 7800, 405));
+    // The plain look until a skin replaces it: white window, frames and option buttons.
+    setPlainBackground(Qt::white);
+    for (QWidget *widget : plainBackgroundWidgets())
+        widget->setAutoFillBackground(true);
+    setMouseTracking(true);
+    installEventFilter(this);
+}
 
+void Form1::createListView()
+{
     ListView1 = new QTreeView(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setGeometry(twips(120, 630, 7800, 2535));
@@ -129,15 +158,11 @@ void Form1::createControls()
                                     QDir(m_context.applicationFolder).filePath(QStringLiteral("drag.ico")), this);
     m_listRemoval = new ListRemoval(ListView1, m_fileList, m_pointer, this);
     ListView1->viewport()->installEventFilter(this);
+}
 
-    PushButton1 = button(this, "PushButton1", QStringLiteral("Add HEIC File(s)"), twips(120, 3250, 3840, 405));
-    PushButton4 = button(this, "PushButton4", QStringLiteral("Add All HEIC File(s) In Folder"),
-                         twips(4080, 3250, 3840, 405));
-    PushButton6 = button(this, "PushButton6", QStringLiteral("Clear List"), twips(120, 3760, 3840, 405));
-    PushButton7 = button(this, "PushButton7", QStringLiteral("Load Sample/Example Files"),
-                         twips(4080, 3760, 3840, 405));
-
-    Frame1 = frame(this, "Frame1", QStringLiteral("JPEG Image Quality"), twips(120, 4220, 7800, 885));
+void Form1::createQualityFrame()
+{
+    Frame1 = makeFrame(this, "Frame1", QStringLiteral("JPEG Image Quality"), twips(120, 4220, 7800, 885));
     Slider1 = new QSlider(Qt::Horizontal, Frame1);
     Slider1->setObjectName(QStringLiteral("Slider1"));
     Slider1->setGeometry(twips(120, 240, 7560, 540));
@@ -147,35 +172,35 @@ void Form1::createControls()
     Slider1->setPageStep(5);
     Slider1->setTickPosition(QSlider::TicksBelow);
     Slider1->setTickInterval(1);
+}
 
-    Frame2 = frame(this, "Frame2", QStringLiteral("Save Option"), twips(120, 5145, 7800, 1815));
-    Option1 = option(Frame2, "Option1", QStringLiteral("Save results to this folder:"), twips(240, 300, 3615, 255));
+void Form1::createSaveOptionFrame()
+{
+    Frame2 = makeFrame(this, "Frame2", QStringLiteral("Save Option"), twips(120, 5145, 7800, 1815));
+    Option1 = makeOption(Frame2, "Option1", QStringLiteral("Save results to this folder:"),
+                         twips(240, 300, 3615, 255));
     Option1->setChecked(true);
-    Frame3 = frame(Frame2, "Frame3", QString(), twips(480, 510, 6840, 810));
+    Frame3 = makeFrame(Frame2, "Frame3", QString(), twips(480, 510, 6840, 810));
     Text1 = new QLineEdit(Frame3);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setGeometry(twips(240, 300, 5670, 345));
-    PushButton9 = button(Frame3, "PushButton9", QStringLiteral("..."), twips(6000, 300, 600, 345));
-    Option2 = option(Frame2, "Option2", QStringLiteral("Save results in folder of original file"),
-                     twips(240, 1410, 3615, 255));
+    PushButton9 = makeButton(Frame3, "PushButton9", QStringLiteral("..."), twips(6000, 300, 600, 345));
+    Option2 = makeOption(Frame2, "Option2", QStringLiteral("Save results in folder of original file"),
+                         twips(240, 1410, 3615, 255));
+}
 
-    PushButton2 = button(this, "PushButton2", QStringLiteral("Start Converting"), twips(120, 7080, 7800, 405));
-    ProgressBar1 = new TextProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setGeometry(twips(120, 7605, 7800, 405));
-    ProgressBar1->setBarText(ConversionTexts::IdleBarText);
+QList<QWidget *> Form1::plainBackgroundWidgets()
+{
+    return {this, Frame1, Frame2, Frame3, Option1, Option2};
+}
 
-    // The plain look until a skin replaces it: white window, frames and option buttons.
-    for (QWidget *widget : {static_cast<QWidget *>(this), static_cast<QWidget *>(Frame1),
-                            static_cast<QWidget *>(Frame2), static_cast<QWidget *>(Frame3),
-                            static_cast<QWidget *>(Option1), static_cast<QWidget *>(Option2)}) {
+void Form1::setPlainBackground(const QColor &colour)
+{
+    for (QWidget *widget : plainBackgroundWidgets()) {
         QPalette palette = widget->palette();
-        palette.setColor(QPalette::Window, Qt::white);
+        palette.setColor(QPalette::Window, colour);
         widget->setPalette(palette);
-        widget->setAutoFillBackground(true);
     }
-    setMouseTracking(true);
-    installEventFilter(this);
 }
 
 void Form1::setTabOrder()

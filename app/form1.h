@@ -100,7 +100,16 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, QRect place);
+    QGroupBox *makeFrame(QWidget *parent, const char *name, const QString &caption, QRect place);
+    static QRadioButton *makeOption(QWidget *parent, const char *name, const QString &caption, QRect place);
     void createControls();
+    void createListView();
+    void createQualityFrame();
+    void createSaveOptionFrame();
+    // The window and the controls that show its background: white until a skin gives them the button face.
+    QList<QWidget *> plainBackgroundWidgets();
+    void setPlainBackground(const QColor &colour);
     void setTabOrder();
     void connectHandlers();
     void createConversionRun();

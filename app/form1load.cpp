@@ -102,12 +102,7 @@ void Form1::ApplySkin()
     if (!QFileInfo(skinFile).isFile())
         return;
     // The button-face colour for the window and the controls that showed white, then the skin itself.
-    const QList<QWidget *> plainWhite = {this, Frame1, Frame2, Frame3, Option1, Option2};
-    for (QWidget *widget : plainWhite) {
-        QPalette palette = widget->palette();
-        palette.setColor(QPalette::Window, palette.color(QPalette::Button));
-        widget->setPalette(palette);
-    }
+    setPlainBackground(palette().color(QPalette::Button));
     QFile skin(skinFile);
     if (!skin.open(QIODevice::ReadOnly))
         throw StepFailure(skin.errorString());
