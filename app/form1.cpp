@@ -113,7 +113,8 @@ void Form1::createControls()
 {
     PushButton3 = makeButton(this, "PushButton3", QStringLiteral("Help"), twips(120, 120, 7800, 405));
     createListView();
-    PushButton1 = makeButton(this, "PushButton1", QStringLiteral("Add HEIC File(s)"), twips(120, 3250, 3840, 405));
+    PushButton1 =
+        makeButton(this, "PushButton1", QStringLiteral("Add HEIC File(s)"), twips(120, 3250, 3840, 405));
     PushButton4 = makeButton(this, "PushButton4", QStringLiteral("Add All HEIC File(s) In Folder"),
                              twips(4080, 3250, 3840, 405));
     PushButton6 = makeButton(this, "PushButton6", QStringLiteral("Clear List"), twips(120, 3760, 3840, 405));
@@ -121,7 +122,8 @@ void Form1::createControls()
                              twips(4080, 3760, 3840, 405));
     createQualityFrame();
     createSaveOptionFrame();
-    PushButton2 = makeButton(this, "PushButton2", QStringLiteral("Start Converting"), twips(120, 7080, 7800, 405));
+    PushButton2 =
+        makeButton(this, "PushButton2", QStringLiteral("Start Converting"), twips(120, 7080, 7800, 405));
     ProgressBar1 = new TextProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setGeometry(twips(120, 7605, 7800, 405));
@@ -154,8 +156,8 @@ void Form1::createListView()
     ListView1->viewport()->setMouseTracking(true);
     // Installed before the window's own filter, which therefore sees every move first: the pointer rule
     // applies also to the moves that the reorder takes for itself.
-    m_listReorder = new ListReorder(ListView1, m_fileList,
-                                    QDir(m_context.applicationFolder).filePath(QStringLiteral("drag.ico")), this);
+    m_listReorder = new ListReorder(
+        ListView1, m_fileList, QDir(m_context.applicationFolder).filePath(QStringLiteral("drag.ico")), this);
     m_listRemoval = new ListRemoval(ListView1, m_fileList, m_pointer, this);
     ListView1->viewport()->installEventFilter(this);
 }
@@ -206,8 +208,9 @@ void Form1::setPlainBackground(const QColor &colour)
 void Form1::setTabOrder()
 {
     // The keyboard order of the window's tab indexes; frames and the progress bar take no focus.
-    const QList<QWidget *> order = {ListView1,   PushButton1, PushButton4, PushButton2, PushButton6, PushButton7,
-                                    Slider1,     Text1,       PushButton9, Option1,     Option2,     PushButton3};
+    const QList<QWidget *> order = {ListView1,   PushButton1, PushButton4, PushButton2,
+                                    PushButton6, PushButton7, Slider1,     Text1,
+                                    PushButton9, Option1,     Option2,     PushButton3};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
     ListView1->setFocus();
@@ -216,9 +219,8 @@ void Form1::setTabOrder()
 void Form1::connectHandlers()
 {
     const auto command = [this](QPushButton *pushButton, void (Form1::*handler)()) {
-        connect(pushButton, &QPushButton::clicked, this, [this, handler] { runCommand([this, handler] {
-            (this->*handler)();
-        }); });
+        connect(pushButton, &QPushButton::clicked, this,
+                [this, handler] { runCommand([this, handler] { (this->*handler)(); }); });
     };
     command(PushButton1, &Form1::PushButton1_Click);
     command(PushButton2, &Form1::PushButton2_Click);
@@ -354,8 +356,8 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
             m_pointer.hover(MousePointer::Custom);
         else if (widget == ListView1->viewport())
             m_pointer.hover(MousePointer::Default);
-        else if ((widget == this || widget == Frame1 || widget == Frame2 || widget == Frame3)
-                 && !widget->childAt(position))
+        else if ((widget == this || widget == Frame1 || widget == Frame2 || widget == Frame3) &&
+                 !widget->childAt(position))
             m_pointer.hover(MousePointer::Default);
     }
     return QWidget::eventFilter(watched, event);
