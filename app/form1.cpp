@@ -5,6 +5,7 @@
 #include "app/settingsstore.h"
 #include "app/textprogressbar.h"
 #include "app/texts.h"
+#include "app/twips.h"
 #include "conversion/conversionrun.h"
 #include "conversion/conversiontexts.h"
 #include "conversion/converterresources.h"
@@ -31,12 +32,6 @@
 #include <QTreeView>
 
 namespace {
-
-// The window's layout is given in twips; 15 twips make one pixel at 96 dots per inch.
-QRect twips(int left, int top, int width, int height)
-{
-    return QRect(qRound(left / 15.0), qRound(top / 15.0), qRound(width / 15.0), qRound(height / 15.0));
-}
 
 QFont arialBold(qreal points)
 {
@@ -148,7 +143,6 @@ void Form1::createListView()
     ListView1->setItemsExpandable(false);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->setDragEnabled(false);
     ListView1->header()->setStretchLastSection(false);
     ListView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ListView1->setToolTip(ListTooltip);

@@ -4,6 +4,7 @@
 #include "app/samplefiles.h"
 #include "app/settingsstore.h"
 #include "app/texts.h"
+#include "app/twips.h"
 #include "conversion/pathhelpers.h"
 #include "platform/shell.h"
 
@@ -64,7 +65,7 @@ void Form1::Form_Load()
         SetAppTitle();
     });
     trap.step(132, [this] { m_fileList.setColumnHeader(QStringLiteral("HEIC File(s)")); });
-    trap.step(134, [this] { ListView1->header()->resizeSection(0, qRound(7000 / 15.0)); });
+    trap.step(134, [this] { ListView1->header()->resizeSection(0, twipsToPixels(7000)); });
     trap.step(136, [this] {
         Text1->setText(m_context.settings.ReadSetting(SettingKey::Text1, GetDesktopFolder()));
     });

@@ -7,6 +7,7 @@
 #include "conversion/pathhelpers.h"
 #include "filelist/addfolder.h"
 #include "filelist/filelist.h"
+#include "filelist/filelisttexts.h"
 #include "platform/shell.h"
 
 #include <QDir>
@@ -32,7 +33,7 @@ QStringList ListSampleFiles(const QString &applicationFolder)
         return {};
     QStringList paths;
     const QDir samples(folder);
-    const QStringList names = AddFolder::GetFilesInFolder(folder, QStringLiteral("*.*"));
+    const QStringList names = AddFolder::GetFilesInFolder(folder, FileListTexts::EveryFile);
     for (const QString &name : names)
         paths.append(samples.filePath(name));
     return paths;

@@ -39,7 +39,6 @@ private:
 
     Outcome examine(const QString &folder, QStringList &children);
     bool acceptSubfolder(const FolderListing::Entry &entry);
-    static bool isExcludedFolder(const QString &folder);
     static bool isFolder(const QString &folder);
 
     ErrorReport &m_report;
@@ -72,14 +71,14 @@ void FolderScan::pass(QStringList &folders, bool recurse)
     // Second phase: everything below the children, level by level.
     if (recurse && !children.isEmpty())
         trap.step(150, [&] { pass(children, true); });
-    // Third phase: the children and everything below them join the list, unless excluded.
+    // Third phase: the children and everything below them join the list. (Windows also passes over
+    // hidden system folders here; no folder on this file system carries the system attribute.)
     for (const QString &child : std::as_const(children)) {
         trap.step(152, [&] {
             if (!isFolder(child))
                 return;
             m_pacer.yieldPoint();
-            if (!isExcludedFolder(child))
-                folders.append(child);
+            folders.append(child);
         });
     }
 }
@@ -89,8 +88,6 @@ FolderScan::Outcome FolderScan::examine(const QString &folder, QStringList &chil
     if (!isFolder(folder) || folder.size() >= PathLimit)
         return Outcome::Skipped;
     m_pacer.yieldPoint();
-    if (isExcludedFolder(folder))
-        return Outcome::Skipped;
     std::vector<FolderListing::Entry> entries;
     const FolderListing::Failure failure = FolderListing::list(folder, entries);
     // Subfolders read before a failure are kept.
@@ -119,12 +116,6 @@ bool FolderScan::acceptSubfolder(const FolderListing::Entry &entry)
     return true;
 }
 
-// Hidden system folders (and links to them) are passed over, except a root.
-bool FolderScan::isExcludedFolder(const QString &folder)
-{
-    return FileAttributes::isHiddenSystemFolder(folder) && !QDir(folder).isRoot();
-}
-
 // The same test as FolderExists, without building file information the scan never looks at.
 bool FolderScan::isFolder(const QString &folder)
 {
@@ -147,13 +138,6 @@ bool isListedFile(const QString &dir, const FolderListing::Entry &entry)
     return !entry.name.contains(QChar::ReplacementCharacter) || FileExists(dir + entry.name);
 }
 
-// A path as the list shows it: doubled separators (below a root) made single.
-QString listText(const QString &path)
-{
-    static const QString doubled(2, separator());
-    return path.contains(doubled) ? CollapseBackslashes(path) : path;
-}
-
 void addFolderFiles(const QString &dir, const QString &pattern, FileList &list, ErrorTrap &trap)
 {
     QStringList names;
@@ -166,7 +150,7 @@ void addFolderFiles(const QString &dir, const QString &pattern, FileList &list, 
         // to be left out.
         trap.step(136, [&] {
             if (!FileAttributes::isHiddenArchive(path))
-                list.Add(listText(path));
+                list.Add(CollapseBackslashes(path));
         });
     }
 }

@@ -61,14 +61,6 @@ bool isHiddenArchive(const QString &path)
     return hasHiddenName(path) && value(path) == HiddenArchiveFile;
 }
 
-bool isHiddenSystemFolder(const QString &path)
-{
-    Q_UNUSED(path);
-    // The system attribute is never set on this file system, so no folder has either value; a scan of a
-    // large tree is spared two looks at the disk per folder.
-    return false;
-}
-
 std::optional<FolderId> folderId(const QString &path)
 {
     struct stat info;

@@ -6,27 +6,21 @@
 #include <optional>
 
 // The attribute values that the folder import's rules compare, mapped onto this file system: hidden is a
-// name beginning with ".", system is never set, archive is set on every regular file, directory on
-// folders, and a symbolic link counts as a reparse point.
+// name beginning with ".", archive is set on every regular file, directory on folders, and a symbolic link
+// counts as a reparse point. The system attribute is never set, so no folder is a hidden system folder.
 namespace FileAttributes {
 
 constexpr int Hidden = 2;
-constexpr int System = 4;
 constexpr int Directory = 16;
 constexpr int Archive = 32;
 constexpr int ReparsePoint = 1024;
 
-constexpr int HiddenSystemFolder = Hidden | System | Directory;                    // 22
-constexpr int HiddenSystemFolderLink = Hidden | System | Directory | ReparsePoint; // 1046
-constexpr int HiddenArchiveFile = Hidden | Archive;                                // 34
+constexpr int HiddenArchiveFile = Hidden | Archive; // 34
 
 // The whole attribute value of a path; nothing when the path cannot be examined.
 std::optional<int> value(const QString &path);
 // True when the path's attribute value is exactly hidden plus archive (34). Never fails.
 bool isHiddenArchive(const QString &path);
-// True when the path's attribute value is exactly hidden, system and directory (22), or that and a
-// reparse point (1046). Never fails.
-bool isHiddenSystemFolder(const QString &path);
 
 // What tells one folder from every other, however it is reached (through links, for example).
 struct FolderId
