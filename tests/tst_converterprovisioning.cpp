@@ -1,6 +1,7 @@
 #include "app/errortrap.h"
 #include "conversion/converterprovisioning.h"
 #include "conversionsupport.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +12,8 @@
 #include <unistd.h>
 
 using namespace ConverterProvisioning;
-using ConversionSupport::readFile;
-using ConversionSupport::writeFile;
+using TestFiles::readFile;
+using TestFiles::writeFile;
 
 namespace {
 

@@ -1,9 +1,10 @@
 #include "sandboxtree.h"
 
+#include "testfiles.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -32,9 +33,7 @@ QString SandboxTree::path(const QString &relative) const
 QString SandboxTree::file(const QString &relative)
 {
     const QString full = path(relative);
-    QDir().mkpath(QFileInfo(full).absolutePath());
-    QFile created(full);
-    if (!created.open(QIODevice::WriteOnly))
+    if (!TestFiles::writeFile(full, QByteArray()))
         qFatal("cannot create %s", qPrintable(full));
     return full;
 }
