@@ -45,6 +45,12 @@ QString SandboxTree::folder(const QString &relative)
     return full;
 }
 
+void SandboxTree::fileInEachFolder(int folders, const QString &name)
+{
+    for (int i = 0; i < folders; ++i)
+        file(QStringLiteral("f%1/").arg(i) + name);
+}
+
 QByteArray SandboxTree::rawFile(const QByteArray &relative)
 {
     const QByteArray full = QFile::encodeName(root()) + '/' + relative;
