@@ -233,6 +233,17 @@ private slots:
         QCOMPARE(fixture.commands.size(), 1);
     }
 
+    // Left to itself, a run takes the converter files made for the word size the program was built for.
+    void aRunTakesTheResourcesOfItsOwnBuild()
+    {
+        ConversionRunFixture fixture(FakeConverter);
+        addInput(fixture, QStringLiteral("a.heic"));
+        fixture.run->PushButton2_Click();
+        QCOMPARE(fixture.fileResources()->loaded,
+                 QSysInfo::WordSize == 64 ? (QList<int>{104, 106}) : (QList<int>{103, 105}));
+        QCOMPARE(fixture.commands.size(), 1);
+    }
+
     void converterFilesFoundInTheFolderAreReusedOnlyWhenTheyAreOurs_data()
     {
         QTest::addColumn<bool>("ours");

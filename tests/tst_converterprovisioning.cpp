@@ -45,7 +45,6 @@ private slots:
         QCOMPARE(resources.LoadResData(Delegates32), delegates);
         QCOMPARE(resources.LoadResData(Delegates64), delegates);
         QVERIFY_THROWS_EXCEPTION(StepFailure, resources.LoadResData(107));
-        QCOMPARE(SystemBitness(), sizeof(void *) == 8 ? QStringLiteral("64") : QStringLiteral("32"));
     }
 
     void theConverterFolderIsTempOrAPrivateFolder()

@@ -1,5 +1,4 @@
 #include "app/textprogressbar.h"
-#include "app/texts.h"
 #include "conversion/pathhelpers.h"
 #include "formfixture.h"
 #include "platform/eventpump.h"
@@ -161,7 +160,10 @@ private slots:
         QCOMPARE(shown.size(), reports.size());
         for (qsizetype i = 0; i < reports.size(); ++i) {
             const QStringList parts = reports.at(i).split(QLatin1Char('|'));
-            QCOMPARE(shown.at(i).text, ErrorReport::text(parts.at(0), Texts::Location::FormLoad, parts.at(1).toInt()));
+            QCOMPARE(shown.at(i).text,
+                     parts.at(0) + QStringLiteral("\r\nin QuillmoorApp2021/08/31.Form1.Form_Load at line ") +
+                         parts.at(1) +
+                         QStringLiteral("\r\rPlease email screenshot of this message to support@tarnwick.example"));
         }
         // The bad value was not written over: the user's store is left as it was.
         QCOMPARE(fixture.settings->ReadSetting(SettingKey::Slider1), slider1);
