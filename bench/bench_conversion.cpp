@@ -12,6 +12,7 @@
 #include "conversion/converterprovisioning.h"
 #include "conversion/converterresources.h"
 #include "conversion/progresssink.h"
+#include "conversionsupport.h"
 #include "filelist/filelist.h"
 #include "scriptedshell.h"
 
@@ -85,7 +86,7 @@ private:
 bool makePicture(const QString &path, int width, int height)
 {
     QProcess convert;
-    convert.start(QStringLiteral("/usr/bin/convert"),
+    convert.start(ConversionSupport::RealConverter,
                   {QStringLiteral("-size"), QStringLiteral("%1x%2").arg(width).arg(height),
                    QStringLiteral("plasma:fractal"), QStringLiteral("-blur"), QStringLiteral("0x1"), path});
     return convert.waitForFinished(-1) && convert.exitCode() == 0;

@@ -4,7 +4,7 @@
 #include "app/settingsstore.h"
 #include "filelist/addfiles.h"
 #include "filelist/listreorder.h"
-#include "platform/shell.h"
+#include "scriptedshell.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -17,23 +17,6 @@
 #include <functional>
 
 namespace {
-
-// Dialogs that answer at once: the open-files dialog returns a fixed selection.
-class BenchShell : public Shell
-{
-public:
-    QStringList selection;
-    void showMessage(const QString &, const QString &, Icon) override {}
-    bool askYesNo(const QString &, const QString &) override { return false; }
-    QString inputText(const QString &, const QString &, const QString &) override { return {}; }
-    QStringList openFileNames(const QString &, const QString &, const QStringList &) override
-    {
-        return selection;
-    }
-    QString chooseFolder(const QString &, const QString &) override { return {}; }
-    void openFolder(const QString &) override {}
-    void openUrl(const QString &) override {}
-};
 
 // Runs the work, then lets the window lay out and paint what changed; prints the time of both.
 void measure(const char *what, const std::function<void()> &work)
@@ -62,7 +45,7 @@ int main(int argc, char *argv[])
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
 
     QTemporaryDir sandbox;
-    BenchShell shell;
+    ScriptedShell shell; // dialogs answer at once, from the script
     SettingsStore settings(sandbox.filePath(QStringLiteral("settings.conf")));
     Form1 form({shell, settings, sandbox.path()});
     form.randomDraw = [] { return 0.5; };
@@ -104,9 +87,10 @@ int main(int argc, char *argv[])
     measure("Clear List", [&] { form.PushButton6->click(); });
 
     // The most the dialog's buffer holds in one selection of such names.
+    QStringList selection;
     for (int i = 1; i <= 2000; ++i)
-        shell.selection.append(
-            QStringLiteral("/home/user/Pictures/IMG_%1.HEIC").arg(i, 4, 10, QLatin1Char('0')));
+        selection.append(QStringLiteral("/home/user/Pictures/IMG_%1.HEIC").arg(i, 4, 10, QLatin1Char('0')));
+    shell.openFileAnswers.enqueue(selection);
     measure("Add HEIC File(s) with 2,000 chosen files", [&] { form.PushButton1->click(); });
     std::printf("  items added: %d\n", list.Count());
     measure("Clear List", [&] { form.PushButton6->click(); });

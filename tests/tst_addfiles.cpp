@@ -3,6 +3,7 @@
 #include "filelist/filelist.h"
 #include "formfixture.h"
 #include "platform/openfilesdialog.h"
+#include "sandboxtree.h"
 
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -164,25 +165,22 @@ private slots:
     // the case of their names, and nothing else but folders.
     void dialogListsHeicFilesOfAnyCase()
     {
-        QTemporaryDir folder;
-        const QStringList names = {u"IMG_0001.HEIC"_s, u"a.heic"_s,    u"b.heif"_s, u"c.Heif"_s,
-                                   u"d.jpg"_s,         u"notes.txt"_s, u"heic"_s};
-        for (const QString &name : names) {
-            QFile file(folder.filePath(name));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
-        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("sub")));
+        SandboxTree folder;
+        for (const QString &name : {u"IMG_0001.HEIC"_s, u"a.heic"_s, u"b.heif"_s, u"c.Heif"_s, u"d.jpg"_s,
+                                    u"notes.txt"_s, u"heic"_s})
+            folder.file(name);
+        folder.folder(u"sub"_s);
 
         QFileDialog dialog(nullptr, AddFiles::DialogTitle);
         setUpOpenFilesDialog(dialog, AddFiles::FilterName, AddFiles::FilterPatterns);
-        dialog.setDirectory(folder.path());
+        dialog.setDirectory(folder.root());
         QVERIFY(dialog.testOption(QFileDialog::DontUseNativeDialog));
         QCOMPARE(dialog.fileMode(), QFileDialog::ExistingFiles);
         QCOMPARE(dialog.nameFilters(), QStringList{u"HEIC Files (*.hei*)"_s});
 
         auto *model = dialog.findChild<QFileSystemModel *>();
         QVERIFY(model);
-        const QModelIndex root = model->index(folder.path());
+        const QModelIndex root = model->index(folder.root());
         QTRY_COMPARE(model->rowCount(root), 5);
         QStringList listed;
         for (int row = 0; row < model->rowCount(root); ++row)

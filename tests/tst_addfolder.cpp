@@ -295,8 +295,7 @@ private slots:
     void closingTheWindowEndsTheScan()
     {
         SandboxTree tree;
-        for (int i = 0; i < 30; ++i)
-            tree.file(QStringLiteral("f%1/x.heic").arg(i));
+        tree.fileInEachFolder(30);
         ScriptedShell shell;
         ErrorReport report(shell);
         FileList list;

@@ -1,4 +1,5 @@
 #include "conversionrunfixture.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QtTest>
@@ -105,20 +106,20 @@ private slots:
     {
         ConversionRunFixture fixture;
         const QString good = fixture.addPicture(QStringLiteral("good.heic"));
-        const QByteArray heic = ConversionSupport::readFile(good);
+        const QByteArray heic = TestFiles::readFile(good);
         const auto add = [&](const char *name, const QByteArray &content) {
-            QVERIFY(ConversionSupport::writeFile(fixture.path(QLatin1String(name)), content));
+            QVERIFY(TestFiles::writeFile(fixture.path(QLatin1String(name)), content));
             fixture.fileList.Add(fixture.path(QLatin1String(name)));
         };
         add("empty.heic", QByteArray());
         add("truncated.heic", heic.left(heic.size() / 2));
         QVERIFY(ConversionSupport::makePicture(fixture.path(QStringLiteral("png.png")), QSize(20, 10)));
-        add("png.heic", ConversionSupport::readFile(fixture.path(QStringLiteral("png.png"))));
+        add("png.heic", TestFiles::readFile(fixture.path(QStringLiteral("png.png"))));
         add("text.heic", "just some text\n");
         add("vanished.heic", heic);
         fixture.addPicture(QStringLiteral("good2.heic"));
         // An earlier JPEG of a bad input stays as it was.
-        QVERIFY(ConversionSupport::writeFile(fixture.path(QStringLiteral("empty.jpg")), "earlier"));
+        QVERIFY(TestFiles::writeFile(fixture.path(QStringLiteral("empty.jpg")), "earlier"));
         fixture.onCommand = [&](const ProcessCommand &) {
             QFile::remove(fixture.path(QStringLiteral("vanished.heic")));
         };
@@ -138,7 +139,7 @@ private slots:
         QCOMPARE(ConversionSupport::decodedSize(fixture.path(QStringLiteral("good2.jpg"))), QSize(64, 48));
         // A PNG under a HEIC name is still a picture: it is converted.
         QCOMPARE(ConversionSupport::decodedSize(fixture.path(QStringLiteral("png.jpg"))), QSize(20, 10));
-        QCOMPARE(ConversionSupport::readFile(fixture.path(QStringLiteral("empty.jpg"))),
+        QCOMPARE(TestFiles::readFile(fixture.path(QStringLiteral("empty.jpg"))),
                  QByteArray("earlier"));
         QVERIFY(!QFile::exists(fixture.path(QStringLiteral("truncated.jpg"))));
         QVERIFY(!QFile::exists(fixture.path(QStringLiteral("text.jpg"))));
@@ -177,7 +178,7 @@ private slots:
             }
             QVERIFY(QDir().rename(out, fixture.path(QStringLiteral("moved"))));
             if (change == QLatin1String("file"))
-                QVERIFY(ConversionSupport::writeFile(out, "a file"));
+                QVERIFY(TestFiles::writeFile(out, "a file"));
         };
         fixture.run->PushButton2_Click();
 

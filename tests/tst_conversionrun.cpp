@@ -1,4 +1,5 @@
 #include "conversionrunfixture.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QtTest>
@@ -20,8 +21,8 @@ QString quoted(const QString &text)
 QString addInput(ConversionRunFixture &fixture, const QString &relative)
 {
     const QString input = fixture.path(relative);
-    QDir().mkpath(QFileInfo(input).absolutePath());
-    ConversionSupport::writeFile(input, "heic");
+    if (!TestFiles::writeFile(input, "heic"))
+        qWarning("Could not make %s", qPrintable(input));
     fixture.fileList.Add(input);
     return input;
 }
@@ -232,6 +233,17 @@ private slots:
         QCOMPARE(fixture.commands.size(), 1);
     }
 
+    // Left to itself, a run takes the converter files made for the word size the program was built for.
+    void aRunTakesTheResourcesOfItsOwnBuild()
+    {
+        ConversionRunFixture fixture(FakeConverter);
+        addInput(fixture, QStringLiteral("a.heic"));
+        fixture.run->PushButton2_Click();
+        QCOMPARE(fixture.fileResources()->loaded,
+                 QSysInfo::WordSize == 64 ? (QList<int>{104, 106}) : (QList<int>{103, 105}));
+        QCOMPARE(fixture.commands.size(), 1);
+    }
+
     void converterFilesFoundInTheFolderAreReusedOnlyWhenTheyAreOurs_data()
     {
         QTest::addColumn<bool>("ours");
@@ -245,16 +257,16 @@ private slots:
         ConversionRunFixture fixture(FakeConverter);
         addInput(fixture, QStringLiteral("a.heic"));
         const QString converter = fixture.tempFolder() + QStringLiteral("/convert.exe");
-        const QByteArray fake = ConversionSupport::readFile(FakeConverter);
+        const QByteArray fake = TestFiles::readFile(FakeConverter);
         QVERIFY(
-            ConversionSupport::writeFile(converter, ours ? fake : QByteArray("#!/bin/sh\ntouch pwned\n")));
+            TestFiles::writeFile(converter, ours ? fake : QByteArray("#!/bin/sh\ntouch pwned\n")));
         ::chmod(QFile::encodeName(converter).constData(), 0700);
         const ino_t found = inodeOf(converter);
         bool reused = false;
         QByteArray ran;
         fixture.onCommand = [&](const ProcessCommand &) {
             reused = inodeOf(converter) == found;
-            ran = ConversionSupport::readFile(converter);
+            ran = TestFiles::readFile(converter);
         };
         fixture.run->PushButton2_Click();
         QCOMPARE(reused, ours);
@@ -317,7 +329,7 @@ private slots:
         fixture.text1 = fixture.path(text1);
         fixture.run->PushButton2_Click();
 
-        QCOMPARE(ConversionSupport::readFile(original), QByteArray("heic"));
+        QCOMPARE(TestFiles::readFile(original), QByteArray("heic"));
         QCOMPARE(fixture.commands.size(), 1);
         QCOMPARE(fixture.shell.messageTexts(),
                  QStringList{QStringLiteral("Done.\r\n\r\n1 of 2 files could not be converted:\r\n"
@@ -353,7 +365,7 @@ private slots:
         addInput(fixture, QStringLiteral("good.heic"));
         addInput(fixture, QStringLiteral("bad.heic"));
         // An output left by an earlier run does not count as this run's.
-        QVERIFY(ConversionSupport::writeFile(fixture.path(QStringLiteral("bad.jpg")), "earlier"));
+        QVERIFY(TestFiles::writeFile(fixture.path(QStringLiteral("bad.jpg")), "earlier"));
         QFile(fixture.path(QStringLiteral("bad.jpg")))
             .setFileTime(QDateTime(QDate(2001, 1, 1), QTime(0, 0)), QFileDevice::FileModificationTime);
         EnvironmentGuard only("FAKECONVERTER_ONLY_FOR", "bad.heic");
@@ -365,7 +377,7 @@ private slots:
             line.isEmpty() ? QStringLiteral("Done.")
                            : QStringLiteral("Done.\r\n\r\n1 of 2 files could not be converted:\r\n") + line;
         QCOMPARE(fixture.shell.messageTexts(), QStringList{expected});
-        QCOMPARE(ConversionSupport::readFile(fixture.path(QStringLiteral("good.jpg"))),
+        QCOMPARE(TestFiles::readFile(fixture.path(QStringLiteral("good.jpg"))),
                  QByteArray("fake jpeg"));
     }
 };

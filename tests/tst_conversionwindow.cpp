@@ -3,6 +3,7 @@
 #include "conversionsupport.h"
 #include "formfixture.h"
 #include "platform/eventpump.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -51,7 +52,7 @@ private slots:
         fixture.converterResources = &resources;
         Form1 &form = fixture.load();
         for (const char *name : {"a.heic", "b.heic"}) {
-            QVERIFY(ConversionSupport::writeFile(fixture.path(QLatin1String(name)), "heic"));
+            QVERIFY(TestFiles::writeFile(fixture.path(QLatin1String(name)), "heic"));
             form.fileList().Add(fixture.path(QLatin1String(name)));
         }
         form.setOptionValue(form.Option2, true);
@@ -72,9 +73,9 @@ private slots:
         QVERIFY(!QFile::exists(fixture.path(QStringLiteral("a.jpg"))));
         // The converter that was running finishes its file; the next one is never started.
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fixture.path(QStringLiteral("a.jpg"))), 10000);
-        QTRY_COMPARE(ConversionSupport::readFile(fixture.path(QStringLiteral("a.jpg"))),
+        QTRY_COMPARE(TestFiles::readFile(fixture.path(QStringLiteral("a.jpg"))),
                      QByteArray("fake jpeg"));
-        QCOMPARE(ConversionSupport::readFile(fixture.path(QStringLiteral("calls.log"))).count("\n\n"), 1);
+        QCOMPARE(TestFiles::readFile(fixture.path(QStringLiteral("calls.log"))).count("\n\n"), 1);
         QVERIFY(!QFile::exists(fixture.path(QStringLiteral("b.jpg"))));
     }
 };

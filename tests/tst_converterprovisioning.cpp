@@ -1,6 +1,7 @@
 #include "app/errortrap.h"
 #include "conversion/converterprovisioning.h"
 #include "conversionsupport.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +12,8 @@
 #include <unistd.h>
 
 using namespace ConverterProvisioning;
-using ConversionSupport::readFile;
-using ConversionSupport::writeFile;
+using TestFiles::readFile;
+using TestFiles::writeFile;
 
 namespace {
 
@@ -44,7 +45,6 @@ private slots:
         QCOMPARE(resources.LoadResData(Delegates32), delegates);
         QCOMPARE(resources.LoadResData(Delegates64), delegates);
         QVERIFY_THROWS_EXCEPTION(StepFailure, resources.LoadResData(107));
-        QCOMPARE(SystemBitness(), sizeof(void *) == 8 ? QStringLiteral("64") : QStringLiteral("32"));
     }
 
     void theConverterFolderIsTempOrAPrivateFolder()

@@ -1,12 +1,12 @@
 // The sample photos installed beside the program: small, one of them upright, and each one converts.
+#include "conversionsupport.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-
-const QString Converter = QStringLiteral("/usr/bin/convert");
 
 QFileInfoList samples()
 {
@@ -18,7 +18,7 @@ QFileInfoList samples()
 QString runConverter(const QStringList &arguments, bool *ok)
 {
     QProcess process;
-    process.start(Converter, arguments);
+    process.start(ConversionSupport::RealConverter, arguments);
     *ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
           process.exitCode() == 0 && process.readAllStandardError().isEmpty();
     return QString::fromUtf8(process.readAllStandardOutput());

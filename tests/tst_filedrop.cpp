@@ -144,8 +144,7 @@ private slots:
     void clearingTheListDuringADropLetsTheScanGoOn()
     {
         SandboxTree tree;
-        for (int i = 0; i < 10; ++i)
-            tree.file(QStringLiteral("f%1/x.heic").arg(i));
+        tree.fileInEachFolder(10);
         FormFixture fixture;
         Form1 &form = fixture.load();
         int clearedAway = 0;
@@ -167,8 +166,7 @@ private slots:
     void closingTheWindowDuringADropEndsIt()
     {
         SandboxTree tree;
-        for (int i = 0; i < 20; ++i)
-            tree.file(QStringLiteral("f%1/x.heic").arg(i));
+        tree.fileInEachFolder(20);
         FormFixture fixture;
         Form1 &form = fixture.load();
         form.show();

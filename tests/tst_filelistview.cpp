@@ -1,5 +1,6 @@
 #include "filelist/listreorder.h"
 #include "formfixture.h"
+#include "testfiles.h"
 
 #include <QHeaderView>
 #include <QPushButton>
@@ -13,17 +14,9 @@ namespace {
 
 const QStringList ABC = {u"/p/A.heic"_s, u"/p/B.heic"_s, u"/p/C.heic"_s};
 
-QByteArray sourceFile(const char *relative)
+QByteArray dragIconFile()
 {
-    QFile file(QStringLiteral(QUILLMOOR_SOURCE_DIR "/") + QLatin1String(relative));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
+    return TestFiles::sourceFile(u"dist/drag.ico"_s);
 }
 
 // A window on screen (mouse moves reach only a shown window) holding the given items.
@@ -34,10 +27,10 @@ struct ShownList
     QTreeView *view = nullptr;
     bool pressed = false;
 
-    void show(const QStringList &items, const QByteArray &dragIcon = sourceFile("dist/drag.ico"))
+    void show(const QStringList &items, const QByteArray &dragIcon = dragIconFile())
     {
         if (!dragIcon.isNull())
-            writeFile(fixture.applicationFolder() + u"/drag.ico"_s, dragIcon);
+            QVERIFY(TestFiles::writeFile(fixture.applicationFolder() + u"/drag.ico"_s, dragIcon));
         form = &fixture.load();
         view = form->ListView1;
         for (const QString &item : items)
@@ -121,7 +114,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("dragIcon");
         QTest::addColumn<Qt::CursorShape>("heldPointer");
-        QTest::newRow("drag.ico") << sourceFile("dist/drag.ico") << Qt::BitmapCursor;
+        QTest::newRow("drag.ico") << dragIconFile() << Qt::BitmapCursor;
         QTest::newRow("missing") << QByteArray() << Qt::ArrowCursor;
         QTest::newRow("broken") << QByteArray("\0\0\1\0not an icon", 15) << Qt::ArrowCursor;
     }
@@ -130,7 +123,7 @@ private slots:
     {
         QFETCH(QByteArray, dragIcon);
         QFETCH(Qt::CursorShape, heldPointer);
-        QVERIFY(!sourceFile("dist/drag.ico").isEmpty());
+        QVERIFY(!dragIconFile().isEmpty());
         ShownList list;
         list.show(ABC, dragIcon);
         ListReorder &reorder = list.form->listReorder();
@@ -153,7 +146,7 @@ private slots:
         QVERIFY(list.fixture.shell.messages.isEmpty());
 
         // The picture is read again at every click.
-        writeFile(list.fixture.applicationFolder() + u"/drag.ico"_s, sourceFile("dist/drag.ico"));
+        QVERIFY(TestFiles::writeFile(list.fixture.applicationFolder() + u"/drag.ico"_s, dragIconFile()));
         list.press(2);
         QCOMPARE(list.view->cursor().shape(), Qt::BitmapCursor);
         list.release(2);

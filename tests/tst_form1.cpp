@@ -1,10 +1,9 @@
 #include "app/textprogressbar.h"
-#include "app/texts.h"
 #include "conversion/pathhelpers.h"
 #include "formfixture.h"
 #include "platform/eventpump.h"
+#include "testfiles.h"
 
-#include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -15,20 +14,6 @@
 #include <QtTest>
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
-QByteArray sourceFile(const char *relative)
-{
-    QFile file(QStringLiteral(QUILLMOOR_SOURCE_DIR "/") + QLatin1String(relative));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A pointer move without a button held, delivered to the widget as the window system would.
 void hover(QWidget *widget)
@@ -175,7 +160,10 @@ private slots:
         QCOMPARE(shown.size(), reports.size());
         for (qsizetype i = 0; i < reports.size(); ++i) {
             const QStringList parts = reports.at(i).split(QLatin1Char('|'));
-            QCOMPARE(shown.at(i).text, ErrorReport::text(parts.at(0), Texts::Location::FormLoad, parts.at(1).toInt()));
+            QCOMPARE(shown.at(i).text,
+                     parts.at(0) + QStringLiteral("\r\nin QuillmoorApp2021/08/31.Form1.Form_Load at line ") +
+                         parts.at(1) +
+                         QStringLiteral("\r\rPlease email screenshot of this message to support@tarnwick.example"));
         }
         // The bad value was not written over: the user's store is left as it was.
         QCOMPARE(fixture.settings->ReadSetting(SettingKey::Slider1), slider1);
@@ -211,7 +199,7 @@ private slots:
     {
         FormFixture fixture;
         // A file where the settings folder should be stops even root.
-        writeFile(fixture.path(QStringLiteral("config")), "not a folder");
+        QVERIFY(TestFiles::writeFile(fixture.path(QStringLiteral("config")), "not a folder"));
         fixture.settings = std::make_unique<SettingsStore>(fixture.settingsFile());
         Form1 &form = fixture.load();
         form.Slider1->setValue(42);
@@ -230,7 +218,8 @@ private slots:
         QTest::addColumn<QByteArray>("cursor");
         QTest::addColumn<QStringList>("reportedLabels");
         QTest::newRow("neither") << QByteArray() << QByteArray() << QStringList();
-        QTest::newRow("ours") << sourceFile("dist/x/o.cjs") << sourceFile("dist/HAND-M.CUR") << QStringList();
+        QTest::newRow("ours") << TestFiles::sourceFile(QStringLiteral("dist/x/o.cjs"))
+                              << TestFiles::sourceFile(QStringLiteral("dist/HAND-M.CUR")) << QStringList();
         QTest::newRow("broken skin") << QByteArray("QPushButton { color: ; }}} \x01\xff") << QByteArray()
                                      << QStringList();
         QTest::newRow("broken cursor") << QByteArray() << QByteArray("\0\0\2\0garbage", 11)
@@ -245,9 +234,9 @@ private slots:
         QFETCH(QStringList, reportedLabels);
         FormFixture fixture;
         if (!skin.isNull())
-            writeFile(fixture.applicationFolder() + QStringLiteral("/x/o.cjs"), skin);
+            QVERIFY(TestFiles::writeFile(fixture.applicationFolder() + QStringLiteral("/x/o.cjs"), skin));
         if (!cursor.isNull())
-            writeFile(fixture.applicationFolder() + QStringLiteral("/HAND-M.CUR"), cursor);
+            QVERIFY(TestFiles::writeFile(fixture.applicationFolder() + QStringLiteral("/HAND-M.CUR"), cursor));
         Form1 &form = fixture.load();
 
         QStringList labels;

@@ -1,6 +1,7 @@
 #include "conversion/processrunner.h"
 #include "conversionsupport.h"
 #include "platform/eventpump.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -118,7 +119,7 @@ private slots:
         // Let the program end once the count has passed the fourth advance.
         bar.onText = [&](const QString &text) {
             if (text == prefix + QStringLiteral("460"))
-                ConversionSupport::writeFile(release, "go");
+                TestFiles::writeFile(release, "go");
         };
         ProcessRunner runner;
         runner.pollIntervalMs = 1; // the polls of minutes in about a second
@@ -172,7 +173,7 @@ private slots:
         QVERIFY(bar.texts.isEmpty());
         QVERIFY(QDir(temporaryFolder.path()).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(output), 10000);
-        QTRY_COMPARE(ConversionSupport::readFile(output), QByteArray("fake jpeg"));
+        QTRY_COMPARE(TestFiles::readFile(output), QByteArray("fake jpeg"));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "app/texts.h"
 #include "filelist/addfolder.h"
 #include "formfixture.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -10,20 +11,15 @@
 
 namespace {
 
-void makeFile(const QString &path)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-}
-
 // A Samples folder beside the fixture's executable holding the given files.
 QStringList makeSamples(const FormFixture &fixture, const QStringList &names)
 {
     const QString folder = SampleFiles::SamplesFolder(fixture.applicationFolder());
     QDir().mkpath(folder);
-    for (const QString &name : names)
-        makeFile(QDir(folder).filePath(name));
+    for (const QString &name : names) {
+        if (!TestFiles::writeFile(QDir(folder).filePath(name), QByteArray()))
+            qFatal("cannot create %s", qPrintable(name));
+    }
     // The order the folder lists them in, which is the order they are recorded and added in.
     QStringList paths;
     const QStringList listed = AddFolder::GetFilesInFolder(folder, QStringLiteral("*.*"));
@@ -71,7 +67,7 @@ private slots:
     {
         FormFixture fixture;
         const QStringList elsewhere = {fixture.path(QStringLiteral("old/a.heic"))};
-        makeFile(elsewhere.first());
+        QVERIFY(TestFiles::writeFile(elsewhere.first(), QByteArray()));
         fixture.settings->WriteSetting(SettingKey::Snapshot,
                                        ScrambleText(elsewhere.first(), SampleRecordKey));
         makeSamples(fixture, ThreeSamples);

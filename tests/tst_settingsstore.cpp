@@ -1,23 +1,14 @@
 #include "app/errortrap.h"
 #include "app/settingsstore.h"
+#include "testfiles.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 
-namespace {
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
-} // namespace
+using TestFiles::writeFile;
 
 class TestSettingsStore : public QObject
 {
@@ -57,9 +48,7 @@ private slots:
         QCOMPARE(reopened.ReadSetting(SettingKey::Text1, QStringLiteral("/default/")), QString());
         QCOMPARE(reopened.ReadSetting(SettingKey::LastFolder), QStringLiteral("/home/me/Pictures, 2024/späce é"));
 
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray content = file.readAll();
+        const QByteArray content = TestFiles::readFile(path);
         QVERIFY(content.contains("[Quillmoor]"));
         QVERIFY(content.contains("Slider1=70"));
         QVERIFY(content.contains("Option1=False"));
@@ -81,13 +70,13 @@ private slots:
         const QString path = folder + QStringLiteral("/Tarnwick.conf");
         if (!damagedContent.isNull()) {
             QVERIFY(QDir().mkpath(folder));
-            writeFile(path, damagedContent);
+            QVERIFY(writeFile(path, damagedContent));
         }
         SettingsStore store(path);
         (void)store.ReadSetting(SettingKey::Slider1);
         // The folder is replaced by a file while the program runs: a place that stops even root.
         QVERIFY(QDir(folder).removeRecursively());
-        writeFile(folder, "not a folder");
+        QVERIFY(writeFile(folder, "not a folder"));
         QStringList reasons;
         store.onWriteFailure = [&](const QString &reason) { reasons.append(reason); };
 
@@ -121,10 +110,7 @@ private slots:
         QFETCH(QByteArray, content);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Tarnwick.conf"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        file.close();
+        QVERIFY(writeFile(path, content));
 
         {
             SettingsStore store(path);

@@ -70,6 +70,4 @@ inline const QString RealConverter = QStringLiteral("/usr/bin/convert");
 bool makePicture(const QString &path, QSize size);
 // The size of a JPEG (or any picture) that decodes; an invalid size when it does not.
 QSize decodedSize(const QString &path);
-bool writeFile(const QString &path, const QByteArray &content);
-QByteArray readFile(const QString &path);
 } // namespace ConversionSupport

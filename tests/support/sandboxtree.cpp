@@ -1,9 +1,10 @@
 #include "sandboxtree.h"
 
+#include "testfiles.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -32,9 +33,7 @@ QString SandboxTree::path(const QString &relative) const
 QString SandboxTree::file(const QString &relative)
 {
     const QString full = path(relative);
-    QDir().mkpath(QFileInfo(full).absolutePath());
-    QFile created(full);
-    if (!created.open(QIODevice::WriteOnly))
+    if (!TestFiles::writeFile(full, QByteArray()))
         qFatal("cannot create %s", qPrintable(full));
     return full;
 }
@@ -44,6 +43,12 @@ QString SandboxTree::folder(const QString &relative)
     const QString full = path(relative);
     QDir().mkpath(full);
     return full;
+}
+
+void SandboxTree::fileInEachFolder(int folders, const QString &name)
+{
+    for (int i = 0; i < folders; ++i)
+        file(QStringLiteral("f%1/").arg(i) + name);
 }
 
 QByteArray SandboxTree::rawFile(const QByteArray &relative)

@@ -22,6 +22,8 @@ public:
     // Creates an empty file (and the folders above it); returns its full path.
     QString file(const QString &relative);
     QString folder(const QString &relative);
+    // A wide tree for scans that take many steps: folders f0, f1... each holding one empty file.
+    void fileInEachFolder(int folders, const QString &name = QStringLiteral("x.heic"));
     // The same with a name given as raw bytes, relative to the root.
     QByteArray rawFile(const QByteArray &relative);
     QByteArray rawFolder(const QByteArray &relative);
