@@ -3,7 +3,7 @@
 // the conversion run starts a copy of it:
 //   FAKECONVERTER_LOG       append the arguments, one per line, and an empty line to this file
 //   FAKECONVERTER_SLEEP_MS  sleep this long first
-//   FAKECONVERTER_WAIT_FOR  wait until this file exists first
+//   FAKECONVERTER_WAIT_FOR  wait until this file exists first (two minutes at most)
 //   FAKECONVERTER_STDOUT    write this text to the standard output
 //   FAKECONVERTER_STDERR    write this text to the error output
 //   FAKECONVERTER_EXIT      exit with this code (0 unless told)
@@ -66,7 +66,9 @@ int main(int argc, char **argv)
     if (const char *sleep = setting("FAKECONVERTER_SLEEP_MS"))
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(sleep)));
     if (const char *release = setting("FAKECONVERTER_WAIT_FOR")) {
-        while (!exists(release))
+        // Bounded, so that a test that fails before releasing it leaves no process behind for long.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!exists(release) && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (const char *text = setting("FAKECONVERTER_STDOUT"))
