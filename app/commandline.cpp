@@ -36,7 +36,11 @@ QString helpText(const QCommandLineParser &parser)
     QString text = parser.helpText();
     text = text.mid(text.indexOf(QLatin1Char('\n')) + 1);
     return UsageLine + QLatin1Char('\n') + text +
-           QStringLiteral("\nFolders are added with every file in them and in their subfolders.\n");
+           QStringLiteral("\nFolders are added with every file in them and in their subfolders.\n"
+                          "Quillmoor converts as many photos at once as the computer has cores, fewer when\n"
+                          "their size would not fit in the free memory. --jobs, or the line Jobs=N in the\n"
+                          "[Quillmoor] section of ~/.config/Tarnwick/Tarnwick.ini, sets another number;\n"
+                          "1 converts one photo after the other.\n");
 }
 
 } // namespace
@@ -54,14 +58,23 @@ CommandLine CommandLine::parse(const QStringList &arguments, const QString &curr
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Show the version and exit."));
-    parser.addOptions({help, version});
+    const QCommandLineOption jobs({QStringLiteral("j"), QStringLiteral("jobs")},
+                                  QStringLiteral("Convert <n> photos at once (default: one per core)."),
+                                  QStringLiteral("n"));
+    parser.addOptions({help, version, jobs});
     addQtOptions(parser);
 
     CommandLine result;
-    if (!parser.parse(arguments)) {
+    bool jobsRead = true;
+    const bool parsed = parser.parse(arguments);
+    if (parsed && parser.isSet(jobs))
+        result.m_jobs = parser.value(jobs).toInt(&jobsRead);
+    if (!parsed || !jobsRead || (parser.isSet(jobs) && result.m_jobs < 1)) {
+        const QString error =
+            parsed ? QStringLiteral("--jobs takes a whole number from 1 up") : parser.errorText();
         result.m_action = Action::Fail;
         result.m_output = QStringLiteral("%1: %2\n%3\nTry '%1 --help' for more information.\n")
-                              .arg(ProgramName, parser.errorText(), UsageLine);
+                              .arg(ProgramName, error, UsageLine);
     } else if (parser.isSet(help)) {
         result.m_action = Action::ShowHelp;
         result.m_output = helpText(parser);

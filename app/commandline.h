@@ -23,6 +23,8 @@ public:
     Action action() const { return m_action; }
     // The paths given, absolute, in the order given.
     const QStringList &paths() const { return m_paths; }
+    // How many photos to convert at once (--jobs); 0 when not given.
+    int jobs() const { return m_jobs; }
 
     // The text printed for each action: help and version on standard output, a failure's short usage
     // message on standard error.
@@ -35,5 +37,6 @@ public:
 private:
     Action m_action = Action::Run;
     QStringList m_paths;
+    int m_jobs = 0;
     QString m_output;
 };

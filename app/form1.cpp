@@ -258,15 +258,28 @@ void Form1::createConversionRun()
     options.option2Selected = [this] { return Option2->isChecked(); };
     options.outputFolder = [this] { return Text1->text(); };
     options.quality = [this] { return Slider1->value(); };
+    options.jobs = [this] { return converterJobs(); };
     const ConverterResources &resources =
         m_context.converterResources ? *m_context.converterResources : embeddedResources;
     m_conversionRun = std::make_unique<ConversionRun>(ConversionContext{
         m_fileList, options, *ProgressBar1, m_pointer, m_context.shell, m_errorReport, resources});
 }
 
+int Form1::converterJobs() const
+{
+    if (m_context.jobs > 0)
+        return m_context.jobs;
+    // An absent or unreadable Jobs setting lets the run take one converter per core.
+    try {
+        return SettingsStore::toInteger(m_context.settings.ReadSetting(SettingKey::Jobs));
+    } catch (const StepFailure &) {
+        return 0;
+    }
+}
+
 void Form1::PushButton2_Click()
 {
-    m_conversionRun->PushButton2_Click();
+    m_conversionRun->start();
 }
 
 bool Form1::IsConverting() const

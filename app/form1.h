@@ -33,6 +33,8 @@ struct Form1Context
     QString applicationFolder;
     // Where the converter files come from; none means the program's own embedded ones.
     const ConverterResources *converterResources = nullptr;
+    // Converters at once as the command line asks (--jobs); 0 leaves it to the settings key Jobs.
+    int jobs = 0;
 };
 
 // The main window. Its controls keep the names they have on the window; its commands reach the program's
@@ -113,6 +115,7 @@ private:
     void setTabOrder();
     void connectHandlers();
     void createConversionRun();
+    int converterJobs() const;
     void showPointer(MousePointer value);
 
     // Load steps.

@@ -3,6 +3,8 @@
 #include "app/settingsstore.h"
 #include "app/texts.h"
 #include "conversion/pathhelpers.h"
+#include "conversion/runfolder.h"
+#include "conversion/unfinishedconversions.h"
 #include "platform/qtshell.h"
 
 #include <QApplication>
@@ -60,9 +62,14 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(QUILLMOOR_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("quillmoor"));
 
+    // Converter folders left by an earlier start that was killed in the middle of a run.
+    RunFolder::removeLeftovers();
+
     QtShell shell;
     SettingsStore settings;
-    Form1 form({shell, settings, QApplication::applicationDirPath()});
+    Form1Context context{shell, settings, QApplication::applicationDirPath()};
+    context.jobs = commandLine.jobs();
+    Form1 form(context);
     shell.setOwner(&form);
     if (printListAndExit())
         form.randomDraw = [] { return 0.0; };
@@ -81,5 +88,8 @@ int main(int argc, char *argv[])
     if (!missing.isEmpty())
         QTimer::singleShot(0, &form,
                            [&shell, missing] { shell.message(CommandLine::notFoundMessage(missing)); });
-    return application.exec();
+    const int exitCode = application.exec();
+    // Converters still at work when the window was closed finish their photos; the window is gone already.
+    UnfinishedConversions::finishAll();
+    return exitCode;
 }

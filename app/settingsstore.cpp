@@ -30,6 +30,7 @@ constexpr KeyInfo Keys[] = {
     {SettingKey::LastFolder, "LastFolder", ""},
     {SettingKey::Extension, "Extension", "heic"},
     {SettingKey::Snapshot, "Snapshot", ""},
+    {SettingKey::Jobs, "Jobs", ""},
 };
 
 // info() finds a key's row by the key's number: every key has its row, in the order of the enum.
@@ -39,7 +40,7 @@ constexpr bool rowsInKeyOrder()
         if (static_cast<int>(Keys[i].key) != i)
             return false;
     }
-    return int(std::size(Keys)) == static_cast<int>(SettingKey::Snapshot) + 1;
+    return int(std::size(Keys)) == static_cast<int>(SettingKey::Jobs) + 1;
 }
 static_assert(rowsInKeyOrder(), "the key table must list every SettingKey once, in the enum's order");
 

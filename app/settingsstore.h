@@ -18,7 +18,8 @@ enum class SettingKey
     LastFolderDot,
     LastFolder,
     Extension,
-    Snapshot
+    Snapshot,
+    Jobs // how many converters run at once; absent: one per core
 };
 
 // The per-user store of text values under the application name "Tarnwick" and the section "Quillmoor".

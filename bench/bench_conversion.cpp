@@ -12,6 +12,7 @@
 #include "conversion/converterprovisioning.h"
 #include "conversion/converterresources.h"
 #include "conversion/progresssink.h"
+#include "conversion/runfolder.h"
 #include "conversionsupport.h"
 #include "filelist/filelist.h"
 #include "scriptedshell.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -132,7 +134,7 @@ void runPass(const QStringList &files, Measure &result, QList<ProcessCommand> &c
     for (const QString &file : files)
         fileList.Add(file);
     ConversionOptions options{[] { return false; }, [] { return true; }, [] { return QString(); },
-                              [] { return 85; }};
+                              [] { return 85; }, [] { return 1; }};
     QuietBar bar;
     WindowPointer pointer;
     ScriptedShell shell; // records the messages, answers nothing
@@ -148,7 +150,7 @@ void runPass(const QStringList &files, Measure &result, QList<ProcessCommand> &c
         delays.start();
     QElapsedTimer clock;
     clock.start();
-    run.PushButton2_Click();
+    run.start();
     const double elapsed = clock.nsecsElapsed() / 1e6;
     if (metered) {
         result.longestDelayMs = qMax(result.longestDelayMs, delays.stopMs());
@@ -159,27 +161,32 @@ void runPass(const QStringList &files, Measure &result, QList<ProcessCommand> &c
     result.failed = result.failed || shell.messageTexts().value(0) != QLatin1String("Done.");
 }
 
-// The same converter commands, with the converter placed once, run one after the other.
+// The same converter commands, with the converter placed once and each JPEG written straight to its name,
+// run one after the other.
 void barePass(const QList<ProcessCommand> &commands, Measure &result)
 {
     using namespace ConverterProvisioning;
     const EmbeddedConverterResources resources;
-    PlaceFile(resources.LoadResData(Converter64), ConverterPath(), true);
-    PlaceFile(resources.LoadResData(Delegates64), DelegatesPath(), false);
+    RunFolder folder;
+    folder.create();
+    folder.writeFile(ConverterFileName, resources.LoadResData(Converter64), true);
+    folder.writeFile(DelegatesFileName, resources.LoadResData(Delegates64), false);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MAGICK_CONFIGURE_PATH"), folder.path());
     QElapsedTimer clock;
     clock.start();
     for (const ProcessCommand &command : commands) {
+        QStringList arguments = command.arguments;
+        arguments.last() = QFileInfo(arguments.at(2)).absolutePath() + QStringLiteral("/bare.jpg");
         QProcess process;
-        process.setProgram(command.program);
-        process.setArguments(command.arguments);
-        process.setProcessEnvironment(command.environment);
+        process.setProgram(folder.filePath(ConverterFileName));
+        process.setArguments(arguments);
+        process.setProcessEnvironment(environment);
         process.start();
         process.waitForFinished(-1);
     }
     const double elapsed = clock.nsecsElapsed() / 1e6;
     result.bareMs = result.bareMs > 0 ? qMin(result.bareMs, elapsed) : elapsed;
-    QFile::remove(ConverterPath());
-    QFile::remove(DelegatesPath());
 }
 
 // Alternates the two ways a few times and keeps the best time of each: the machine is shared.

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int ListedFailures = 10;
@@ -13,25 +15,47 @@ const QString LineBreak = QStringLiteral("\r\n");
 
 } // namespace
 
-void ConversionFailures::add(const QString &fileName, const QString &reason)
+void ConversionFailures::add(int item, const QString &fileName, const QString &reason)
 {
-    m_failures.append({fileName, reason});
+    m_failures.append({item, fileName, reason});
+}
+
+QString ConversionFailures::Failure::line() const
+{
+    return reason.isEmpty() ? fileName : fileName + QStringLiteral(": ") + reason;
+}
+
+QList<ConversionFailures::Failure> ConversionFailures::inListOrder() const
+{
+    QList<Failure> failures = m_failures;
+    std::stable_sort(failures.begin(), failures.end(),
+                     [](const Failure &a, const Failure &b) { return a.item < b.item; });
+    return failures;
 }
 
 QString ConversionFailures::doneMessage(int itemCount) const
 {
-    if (m_failures.isEmpty())
-        return ConversionTexts::Done;
-    QStringList lines = {ConversionTexts::Done, QString(),
-                         ConversionTexts::FailureHeading.arg(m_failures.size()).arg(itemCount)};
-    for (qsizetype i = 0; i < m_failures.size() && i < ListedFailures; ++i) {
-        const Failure &failure = m_failures.at(i);
-        lines.append(failure.reason.isEmpty() ? failure.fileName
-                                              : failure.fileName + QStringLiteral(": ") + failure.reason);
+    QStringList lines = {ConversionTexts::Done};
+    if (!m_failures.isEmpty()) {
+        const QList<Failure> failures = inListOrder();
+        lines << QString() << ConversionTexts::FailureHeading.arg(failures.size()).arg(itemCount);
+        for (qsizetype i = 0; i < failures.size() && i < ListedFailures; ++i)
+            lines.append(failures.at(i).line());
+        if (failures.size() > ListedFailures)
+            lines.append(ConversionTexts::MoreFailures.arg(failures.size() - ListedFailures));
     }
-    if (m_failures.size() > ListedFailures)
-        lines.append(ConversionTexts::MoreFailures.arg(m_failures.size() - ListedFailures));
+    if (m_renamed > 0)
+        lines << QString()
+              << (m_renamed == 1 ? ConversionTexts::OneRenamed : ConversionTexts::SomeRenamed.arg(m_renamed));
     return lines.join(LineBreak);
+}
+
+QString ConversionFailures::details() const
+{
+    QStringList lines;
+    for (const Failure &failure : inListOrder())
+        lines.append(failure.line());
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString ConversionFailures::ReasonFrom(const QByteArray &errorOutput)

@@ -8,12 +8,18 @@
 class ConversionFailures
 {
 public:
-    // Records a file that could not be converted, with the converter's reason (empty when it gave none).
-    void add(const QString &fileName, const QString &reason);
+    // Records that list item `item` gave no JPEG, with the reason (empty when none is known). Items may be
+    // recorded in any order; they are named in list order.
+    void add(int item, const QString &fileName, const QString &reason);
+    // How many JPEGs were saved under a numbered name because the run had given their name already.
+    void setRenamedCount(int count) { m_renamed = count; }
+    bool isEmpty() const { return m_failures.isEmpty(); }
 
     // "Done." when nothing failed; otherwise "Done.", an empty line, "N of M files could not be converted:"
-    // and one line per file (at most ten, then "and K more.").
+    // and one line per file (at most ten, then "and K more."). Numbered names are told after that.
     QString doneMessage(int itemCount) const;
+    // Every failing file with its reason, one a line, for the message's details; empty when none failed.
+    QString details() const;
 
     // The converter's reason for failing: the first line of its error output, without the program's name in
     // front and the source location behind ("no decode delegate for this image format `XYZ'").
@@ -22,8 +28,13 @@ public:
 private:
     struct Failure
     {
+        int item;
         QString fileName;
         QString reason;
+        QString line() const;
     };
+    QList<Failure> inListOrder() const;
+
     QList<Failure> m_failures;
+    int m_renamed = 0;
 };

@@ -5,13 +5,18 @@
 #include <QString>
 
 #include <functional>
+#include <map>
+#include <memory>
 
 class ConverterResources;
 class ErrorReport;
+class ErrorTrap;
 class FileList;
 class ProgressSink;
+class RunFolder;
 class Shell;
 class WindowPointer;
+struct ConversionItem;
 
 // The output choices, read afresh for every item as the window shows them at that moment.
 struct ConversionOptions
@@ -20,6 +25,8 @@ struct ConversionOptions
     std::function<bool()> option2Selected; // "Save results in folder of original file"
     std::function<QString()> outputFolder; // Text1
     std::function<int()> quality;          // Slider1
+    // How many converters may run at once; 0 (or none given) lets the run choose one per core.
+    std::function<int()> jobs;
 };
 
 // What a conversion run reaches of the window.
@@ -34,14 +41,17 @@ struct ConversionContext
     const ConverterResources &resources;
 };
 
-// "Start Converting": runs the converter once for every listed file, one after the other, while the
-// window stays responsive, and tells at the end which files could not be converted.
+// "Start Converting": runs the converter for every listed file while the window stays responsive, several
+// files at once where the machine has the cores and the memory for it, and tells at the end which files
+// could not be converted. What the window shows goes item by item in list order, whichever converter
+// ends first.
 class ConversionRun
 {
 public:
     explicit ConversionRun(ConversionContext context);
+    ~ConversionRun();
 
-    void PushButton2_Click();
+    void start();
     // True from the start of a run to its end; a second start in between does nothing.
     bool IsConverting() const { return m_isConverting; }
 
@@ -55,16 +65,27 @@ public:
     static QString OutputPath(const QString &inputPath, bool option1, const QString &outputFolder);
     // Everything of the command line after the converter: the quoted input, the quality, the quoted output.
     static QString ArgumentText(const QString &inputPath, int quality, const QString &outputPath);
-    // The converter's path in double quotes, as the command line begins.
-    static QString ConverterCommand();
+    // The converter's path in a run's converter folder, in double quotes, as the command line begins.
+    static QString ConverterCommand(const QString &converterFolder);
 
 private:
     struct Job;
+    using ItemPointer = std::unique_ptr<ConversionItem>;
+
     void convertAll(Job &job);
     void provideConverter(Job &job);
+    void provideFile(Job &job, int label, int number, const QString &name, bool executable);
     void convertItem(Job &job, int i);
-    void runConverter(Job &job);
-    ProcessCommand commandFor(const Job &job) const;
+    void showItem(Job &job, int i, const ConversionItem &item);
+    ItemPointer readItem(Job &job, int i);
+    void chooseOutput(Job &job, ConversionItem &item);
+    void launch(Job &job, ConversionItem &item);
+    void waitFor(Job &job, ConversionItem &item);
+    void serve(Job &job);
+    void startMore(Job &job);
+    bool hasRoomFor(const Job &job, const ConversionItem &item) const;
+    void finish(Job &job, ConversionItem &item);
+    ProcessCommand commandFor(const Job &job, const ConversionItem &item) const;
 
     ConversionContext m_context;
     bool m_isConverting = false;

@@ -17,8 +17,18 @@ inline const QString FolderDoesNotExist =
 inline const QString FailureHeading = QStringLiteral("%1 of %2 files could not be converted:");
 // The last line of a long failure list: "and K more."
 inline const QString MoreFailures = QStringLiteral("and %1 more.");
-// Why a listed file that would be its own output is left alone.
+// The closing message's line for JPEGs that got a numbered name ("IMG_0001 (2).jpg").
+inline const QString OneRenamed =
+    QStringLiteral("1 file was saved under a numbered name, as another photo of this run had the same name.");
+inline const QString SomeRenamed = QStringLiteral(
+    "%1 files were saved under a numbered name, as other photos of this run had the same names.");
+
+// Why an item gave no JPEG.
 inline const QString OutputIsOriginal = QStringLiteral("its JPEG would overwrite the original");
+inline const QString NotARegularFile = QStringLiteral("not a regular file");
+inline const QString OutputEmpty = QStringLiteral("the converter wrote an empty file");
+inline const QString OutputIncomplete = QStringLiteral("the converter left an incomplete JPEG");
+inline const QString OutputReplaced = QStringLiteral("the new JPEG was replaced by another file");
 
 // Failure descriptions for the error report.
 inline const QString ResourceNotFound = QStringLiteral("Resource with identifier '%1' not found");

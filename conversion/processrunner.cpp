@@ -2,15 +2,13 @@
 
 #include "conversion/conversiontexts.h"
 #include "conversion/progresssink.h"
+#include "conversion/runningprocess.h"
 #include "platform/eventpump.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryFile>
 
 #include <cmath>
-#include <memory>
 
 namespace {
 
@@ -18,8 +16,6 @@ namespace {
 constexpr int PatiencePolls = 50;
 // Every this many polls after that the bar creeps forward.
 constexpr int AdvancePolls = 150;
-// What is kept of a program's error output.
-constexpr qint64 MaxErrorOutput = 64 * 1024;
 
 // Whole numbers, halves to the even neighbour.
 double roundEven(double value)
@@ -27,23 +23,12 @@ double roundEven(double value)
     return std::nearbyint(value);
 }
 
-void configure(QProcess &process, const ProcessCommand &command, QTemporaryFile &errorFile)
-{
-    process.setProgram(command.program);
-    process.setArguments(command.arguments);
-    if (!command.environment.isEmpty())
-        process.setProcessEnvironment(command.environment);
-    // Files, not pipes: a program that outlives the window must not die writing to a pipe nobody reads.
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(errorFile.isOpen() ? errorFile.fileName() : QProcess::nullDevice());
-}
-
 } // namespace
 
 struct ProcessRunner::Wait
 {
-    const bool &ended;
+    const RunningProcess &process;
+    const ProcessRunner::WaitHooks &hooks;
     ProgressSink *bar;
     QString barText;
     int startValue;
@@ -68,29 +53,18 @@ int ProcessRunner::RunAndWait(const ProcessCommand &command, [[maybe_unused]] in
                               ProgressSink *bar, const QString &barText, int startValue, int itemCount)
 {
     m_outcome = ProcessOutcome();
-    QTemporaryFile errorFile;
-    errorFile.open();
-    auto process = std::make_unique<QProcess>();
-    configure(*process, command, errorFile);
-    bool ended = false;
-    QObject watcher; // ends the connection with this call, also when the process object outlives it
-    QObject::connect(process.get(), &QProcess::finished, &watcher, [&ended] { ended = true; });
-    process->start();
-    if (!process->waitForStarted(-1))
+    RunningProcess process;
+    if (!process.start(command))
         return StartFailureBase + StartErrorNumber(command.program);
-    m_outcome.started = true;
+    return WaitFor(process, bar, barText, startValue, itemCount, WaitHooks());
+}
 
-    Wait wait{ended, bar, barText, startValue, itemCount};
-    try {
-        waitForEnd(wait);
-    } catch (...) {
-        // Destroying the process object would kill the program: let it finish its work on its own.
-        static_cast<void>(process.release());
-        throw;
-    }
-    m_outcome.crashed = process->exitStatus() == QProcess::CrashExit;
-    m_outcome.exitCode = process->exitCode();
-    m_outcome.errorOutput = errorFile.read(MaxErrorOutput);
+int ProcessRunner::WaitFor(RunningProcess &process, ProgressSink *bar, const QString &barText, int startValue,
+                           int itemCount, const WaitHooks &hooks)
+{
+    Wait wait{process, hooks, bar, barText, startValue, itemCount, hooks.polls};
+    waitForEnd(wait);
+    m_outcome = process.outcome();
     if (bar)
         bar->setBarText(barText.isEmpty() ? ConversionTexts::IdleBarText : barText);
     return m_outcome.exitCode;
@@ -98,11 +72,11 @@ int ProcessRunner::RunAndWait(const ProcessCommand &command, [[maybe_unused]] in
 
 void ProcessRunner::waitForEnd(Wait &wait)
 {
-    while (!wait.ended) {
+    while (!wait.process.hasEnded()) {
         EventPump::yield();
-        sleepUntilEnd(wait.ended);
+        sleepOnePoll(wait);
         // The end is noticed as it happens, not at the next tick.
-        if (wait.ended)
+        if (wait.process.hasEnded())
             break;
         if (wait.bar) {
             EventPump::yield();
@@ -118,13 +92,17 @@ void ProcessRunner::waitForEnd(Wait &wait)
     }
 }
 
-void ProcessRunner::sleepUntilEnd(const bool &ended)
+void ProcessRunner::sleepOnePoll(Wait &wait)
 {
-    // Sleeps one poll interval at most, handling the window's events as they come, and wakes when the
-    // process ends.
+    // Sleeps one poll interval at most, handling the window's events as they come; wakes when the process
+    // ends, and serves what else woke it without losing the rest of the interval.
     QElapsedTimer clock;
     clock.start();
-    while (!ended) {
+    while (!wait.process.hasEnded()) {
+        if (wait.hooks.woken && wait.hooks.woken()) {
+            wait.hooks.serve();
+            continue;
+        }
         const qint64 left = pollIntervalMs - clock.elapsed();
         if (left <= 0)
             break;

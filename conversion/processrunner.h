@@ -5,7 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class ProgressSink;
+class RunningProcess;
 
 // One program to run: what is executed (a program and its arguments, never through a shell) and the same
 // command as one line of text, for showing it and for the record.
@@ -53,6 +56,21 @@ public:
     int RunAndWait(const ProcessCommand &command, int windowStyle = -1, ProgressSink *bar = nullptr,
                    const QString &barText = QString(), int startValue = 0, int itemCount = 0);
 
+    // What a wait for a program already started may do besides waiting: a program of its own that ended
+    // wakes it at once, and so does anything for which woken() turns true (another program's end), which
+    // it hands to serve() before it sleeps on. polls counts the polls the program has had before.
+    struct WaitHooks
+    {
+        std::function<bool()> woken;
+        std::function<void()> serve;
+        int polls = 0;
+    };
+
+    // Waits for a program started by the caller, with the bar as RunAndWait shows it; returns its exit
+    // code. When the wait is cut off (the window closed), the program goes on.
+    int WaitFor(RunningProcess &process, ProgressSink *bar, const QString &barText, int startValue,
+                int itemCount, const WaitHooks &hooks);
+
     const ProcessOutcome &outcome() const { return m_outcome; }
 
     // The error number of a program that could not be started.
@@ -61,7 +79,7 @@ public:
 private:
     struct Wait;
     void waitForEnd(Wait &wait);
-    void sleepUntilEnd(const bool &ended);
+    void sleepOnePoll(Wait &wait);
 
     ProcessOutcome m_outcome;
 };

@@ -22,10 +22,12 @@ QString displayText(QString text)
 
 } // namespace
 
-void QtShell::showMessage(const QString &text, const QString &caption, Icon icon)
+void QtShell::showMessage(const QString &text, const QString &caption, Icon icon, const QString &details)
 {
-    QMessageBox box(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon, captionOrTitle(caption),
-                    displayText(text), QMessageBox::Ok, m_owner);
+    QMessageBox box(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon,
+                    captionOrTitle(caption), displayText(text), QMessageBox::Ok, m_owner);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
     box.exec();
 }
 
@@ -44,7 +46,8 @@ QString QtShell::inputText(const QString &prompt, const QString &caption, const 
     return ok ? answer : QString();
 }
 
-QStringList QtShell::openFileNames(const QString &title, const QString &filterName, const QStringList &patterns)
+QStringList QtShell::openFileNames(const QString &title, const QString &filterName,
+                                   const QStringList &patterns)
 {
     QFileDialog dialog(m_owner, title);
     setUpOpenFilesDialog(dialog, filterName, patterns);
@@ -60,7 +63,8 @@ QStringList QtShell::openFileNames(const QString &title, const QString &filterNa
 QString QtShell::chooseFolder(const QString &title, const QString &initialFolder)
 {
     const QString start = QFileInfo(initialFolder).isDir() ? initialFolder : QString();
-    const QString chosen = QFileDialog::getExistingDirectory(m_owner, title, start, QFileDialog::ShowDirsOnly);
+    const QString chosen =
+        QFileDialog::getExistingDirectory(m_owner, title, start, QFileDialog::ShowDirsOnly);
     return chosen.isEmpty() ? QString() : QDir::toNativeSeparators(chosen);
 }
 

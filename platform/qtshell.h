@@ -12,7 +12,8 @@ class QtShell : public Shell
 public:
     void setOwner(QWidget *owner) { m_owner = owner; }
 
-    void showMessage(const QString &text, const QString &caption, Icon icon) override;
+    void showMessage(const QString &text, const QString &caption, Icon icon,
+                     const QString &details = QString()) override;
     bool askYesNo(const QString &text, const QString &caption) override;
     QString inputText(const QString &prompt, const QString &caption, const QString &defaultText) override;
     QStringList openFileNames(const QString &title, const QString &filterName,

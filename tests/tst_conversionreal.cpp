@@ -2,8 +2,11 @@
 #include "testfiles.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QtTest>
 
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The conversion run with the real ImageMagick converter that the build embeds, on pictures the tests make.
@@ -20,6 +23,21 @@ QStringList messageLines(const ScriptedShell &shell)
 {
     return shell.messageTexts().isEmpty() ? QStringList()
                                           : shell.messageTexts().last().split(QStringLiteral("\r\n"));
+}
+
+// An ImageMagick log configuration that makes the converter write a log file at the given path.
+QByteArray plantedLog(const QString &marker)
+{
+    return "<?xml version=\"1.0\"?>\n<logmap>\n  <log events=\"All\"/>\n  <log output=\"file\"/>\n"
+           "  <log filename=\"" +
+           QFile::encodeName(marker) + "\"/>\n  <log format=\"%m\"/>\n</logmap>\n";
+}
+
+// True when the file is a JPEG that ends with its end-of-image marker.
+bool isCompleteJpeg(const QString &path)
+{
+    const QByteArray bytes = TestFiles::readFile(path);
+    return bytes.startsWith("\xFF\xD8\xFF") && bytes.endsWith("\xFF\xD9");
 }
 
 } // namespace
@@ -48,7 +66,7 @@ private slots:
         fixture.option1 = option1;
         fixture.option2 = option2;
         fixture.text1 = fixture.folder(QStringLiteral("out"));
-        fixture.run->PushButton2_Click();
+        fixture.run->start();
 
         const QString first =
             option1 ? QStringLiteral("out/IMG_0001.jpg") : QStringLiteral("one/IMG_0001.jpg");
@@ -69,7 +87,7 @@ private slots:
         fixture.fileList.Add(fixture.path(QStringLiteral("high.heic")));
         fixture.quality = 20;
         fixture.onCommand = [&](const ProcessCommand &) { fixture.quality = 95; };
-        fixture.run->PushButton2_Click();
+        fixture.run->start();
         const qint64 low = QFileInfo(fixture.path(QStringLiteral("low.jpg"))).size();
         const qint64 high = QFileInfo(fixture.path(QStringLiteral("high.jpg"))).size();
         QVERIFY2(low > 0 && low < high, qPrintable(QStringLiteral("%1 < %2").arg(low).arg(high)));
@@ -92,7 +110,7 @@ private slots:
             expected << name + QStringLiteral(".heic") << name + QStringLiteral(".jpg");
         }
         expected.sort();
-        fixture.run->PushButton2_Click();
+        fixture.run->start();
 
         QCOMPARE(filesIn(folder), expected);
         for (const QString &name : names)
@@ -123,7 +141,7 @@ private slots:
         fixture.onCommand = [&](const ProcessCommand &) {
             QFile::remove(fixture.path(QStringLiteral("vanished.heic")));
         };
-        fixture.run->PushButton2_Click();
+        fixture.run->start();
 
         const QStringList lines = messageLines(fixture.shell);
         QCOMPARE(lines.mid(0, 3), (QStringList{QStringLiteral("Done."), QString(),
@@ -139,8 +157,7 @@ private slots:
         QCOMPARE(ConversionSupport::decodedSize(fixture.path(QStringLiteral("good2.jpg"))), QSize(64, 48));
         // A PNG under a HEIC name is still a picture: it is converted.
         QCOMPARE(ConversionSupport::decodedSize(fixture.path(QStringLiteral("png.jpg"))), QSize(20, 10));
-        QCOMPARE(TestFiles::readFile(fixture.path(QStringLiteral("empty.jpg"))),
-                 QByteArray("earlier"));
+        QCOMPARE(TestFiles::readFile(fixture.path(QStringLiteral("empty.jpg"))), QByteArray("earlier"));
         QVERIFY(!QFile::exists(fixture.path(QStringLiteral("truncated.jpg"))));
         QVERIFY(!QFile::exists(fixture.path(QStringLiteral("text.jpg"))));
         QVERIFY(fixture.shell.errorReports().isEmpty());
@@ -170,7 +187,7 @@ private slots:
         fixture.text1 = out;
         // The folder fails after the first item was written into it.
         fixture.onCommand = [&](const ProcessCommand &command) {
-            if (!command.arguments.last().endsWith(QLatin1String("/b.jpg")))
+            if (!command.commandLine.endsWith(QLatin1String("/b.jpg\"")))
                 return;
             if (change == QLatin1String("read-only")) {
                 QFile(out).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
@@ -180,7 +197,7 @@ private slots:
             if (change == QLatin1String("file"))
                 QVERIFY(TestFiles::writeFile(out, "a file"));
         };
-        fixture.run->PushButton2_Click();
+        fixture.run->start();
 
         const QStringList lines = messageLines(fixture.shell);
         QCOMPARE(lines.size(), 5);
@@ -200,7 +217,7 @@ private slots:
         for (int i = 1; i <= 12; ++i)
             fixture.fileList.Add(fixture.path(QStringLiteral("missing%1.heic").arg(i)));
         fixture.addPicture(QStringLiteral("good.heic"));
-        fixture.run->PushButton2_Click();
+        fixture.run->start();
 
         const QStringList lines = messageLines(fixture.shell);
         QCOMPARE(lines.size(), 3 + 10 + 1);
@@ -209,6 +226,126 @@ private slots:
         QVERIFY(lines.at(12).startsWith(QLatin1String("missing10.heic: ")));
         QCOMPARE(lines.last(), QStringLiteral("and 2 more."));
         QVERIFY(QFile::exists(fixture.path(QStringLiteral("good.jpg"))));
+        // The details hold every failure, to be read and copied whole.
+        const QStringList details = fixture.shell.messages.last().details.split(QLatin1Char('\n'));
+        QCOMPARE(details.size(), 12);
+        QVERIFY(details.last().startsWith(QLatin1String("missing12.heic: ")));
+    }
+
+    void whatOthersPlantInTheTemporaryFolderIsNeverUsed()
+    {
+        ConversionRunFixture fixture;
+        const QString photo = fixture.addPicture(QStringLiteral("IMG_0001.HEIC"));
+        const QString marker = fixture.path(QStringLiteral("marker.log"));
+        const QString temp = fixture.tempFolder();
+        QVERIFY(TestFiles::writeFile(temp + QStringLiteral("/log.xml"), plantedLog(marker)));
+        for (const char *name : {"convert.exe", "delegates.xml", "policy.xml"})
+            QVERIFY(TestFiles::writeFile(temp + QLatin1Char('/') + QLatin1String(name), "planted"));
+        // The planted log configuration works on a converter that reads its configuration from TEMP.
+        QProcess probe;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MAGICK_CONFIGURE_PATH"), temp);
+        probe.setProcessEnvironment(environment);
+        probe.start(ConversionSupport::RealConverter, {photo, fixture.path(QStringLiteral("probe.jpg"))});
+        QVERIFY(probe.waitForFinished(60000));
+        QVERIFY(QFile::exists(marker));
+        QVERIFY(QFile::remove(marker));
+        const QStringList before = filesIn(temp);
+
+        fixture.run->start();
+
+        QVERIFY(!QFile::exists(marker));
+        QCOMPARE(ConversionSupport::decodedSize(fixture.path(QStringLiteral("IMG_0001.jpg"))), QSize(64, 48));
+        QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
+        QCOMPARE(fixture.converterFolderFiles(), before);
+        QCOMPARE(TestFiles::readFile(temp + QStringLiteral("/convert.exe")), QByteArray("planted"));
+    }
+
+    void aLinkAtTheOutputsNameIsReplacedNotWrittenThrough()
+    {
+        ConversionRunFixture fixture;
+        fixture.addPicture(QStringLiteral("IMG_0001.HEIC"));
+        const QString victim = fixture.path(QStringLiteral("victim.txt"));
+        QVERIFY(TestFiles::writeFile(victim, "the victim's own file"));
+        const QString output = fixture.path(QStringLiteral("IMG_0001.jpg"));
+        QVERIFY(QFile::link(victim, output));
+        fixture.run->start();
+
+        QCOMPARE(TestFiles::readFile(victim), QByteArray("the victim's own file"));
+        QVERIFY(!QFileInfo(output).isSymLink());
+        QCOMPARE(ConversionSupport::decodedSize(output), QSize(64, 48));
+        QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
+    }
+
+    void aFullDiskLeavesNoPartialOrEmptyJpeg()
+    {
+        ConversionRunFixture fixture;
+        const QString disk = fixture.folder(QStringLiteral("disk"));
+        if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=48k") != 0)
+            QSKIP("This test needs to mount a small file system");
+        struct Unmount
+        {
+            QByteArray path;
+            ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+        } unmount{QFile::encodeName(disk)};
+        for (int i = 1; i <= 4; ++i)
+            fixture.addPicture(QStringLiteral("in/%1.heic").arg(i), QSize(400, 300));
+        fixture.option1 = true;
+        fixture.option2 = false;
+        fixture.text1 = disk;
+        fixture.quality = 100;
+        fixture.run->start();
+
+        const QStringList written = filesIn(disk);
+        for (const QString &name : written) {
+            QVERIFY2(!name.startsWith(QLatin1Char('.')), qPrintable(name));
+            QVERIFY2(isCompleteJpeg(disk + QLatin1Char('/') + name), qPrintable(name));
+        }
+        const QStringList lines = messageLines(fixture.shell);
+        QVERIFY2(written.size() < 4, qPrintable(written.join(QLatin1Char(' '))));
+        QCOMPARE(lines.value(2),
+                 QStringLiteral("%1 of 4 files could not be converted:").arg(4 - written.size()));
+        QCOMPARE(lines.size(), 3 + 4 - int(written.size()));
+    }
+
+    void convertingAgainAtOnceCountsAsConverted()
+    {
+        ConversionRunFixture fixture;
+        fixture.addPicture(QStringLiteral("IMG_0001.HEIC"));
+        fixture.run->start();
+        const QByteArray first = TestFiles::readFile(fixture.path(QStringLiteral("IMG_0001.jpg")));
+        // The same JPEG again within the same second: same size, maybe the same time stamp.
+        fixture.run->start();
+        QCOMPARE(TestFiles::readFile(fixture.path(QStringLiteral("IMG_0001.jpg"))), first);
+        QCOMPARE(fixture.shell.messageTexts(),
+                 (QStringList{QStringLiteral("Done."), QStringLiteral("Done.")}));
+    }
+
+    void samePhotoNamesOfOneRunGetNumberedNames()
+    {
+        ConversionRunFixture fixture;
+        fixture.addPicture(QStringLiteral("100APPLE/IMG_0001.HEIC"), QSize(64, 48));
+        fixture.addPicture(QStringLiteral("101APPLE/IMG_0001.HEIC"), QSize(40, 30));
+        fixture.addPicture(QStringLiteral("101APPLE/img_0001.heic"), QSize(20, 10));
+        const QString out = fixture.folder(QStringLiteral("out"));
+        fixture.option1 = true;
+        fixture.option2 = false;
+        fixture.text1 = out;
+        for (int round = 1; round <= 2; ++round) {
+            fixture.run->start();
+            // Converting the batch again replaces the same files.
+            QCOMPARE(filesIn(out),
+                     (QStringList{QStringLiteral("IMG_0001 (2).jpg"), QStringLiteral("IMG_0001.jpg"),
+                                  QStringLiteral("img_0001 (3).jpg")}));
+            QCOMPARE(ConversionSupport::decodedSize(out + QStringLiteral("/IMG_0001.jpg")), QSize(64, 48));
+            QCOMPARE(ConversionSupport::decodedSize(out + QStringLiteral("/IMG_0001 (2).jpg")),
+                     QSize(40, 30));
+            QCOMPARE(ConversionSupport::decodedSize(out + QStringLiteral("/img_0001 (3).jpg")),
+                     QSize(20, 10));
+            QCOMPARE(fixture.shell.messageTexts().last(),
+                     QStringLiteral("Done.\r\n\r\n2 files were saved under a numbered name, as other photos "
+                                    "of this run had the same names."));
+        }
     }
 };
 

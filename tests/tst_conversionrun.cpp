@@ -27,13 +27,6 @@ QString addInput(ConversionRunFixture &fixture, const QString &relative)
     return input;
 }
 
-ino_t inodeOf(const QString &path)
-{
-    struct stat status = {};
-    ::lstat(QFile::encodeName(path).constData(), &status);
-    return status.st_ino;
-}
-
 } // namespace
 
 class TestConversionRun : public QObject
@@ -76,19 +69,29 @@ private slots:
         fixture.option1 = option1;
         fixture.option2 = !option1;
         fixture.text1 = fixture.path(text1);
-        fixture.run->PushButton2_Click();
+        fixture.run->start();
 
         QCOMPARE(fixture.commands.size(), 1);
         const ProcessCommand &command = fixture.commands.first();
-        const QString converter = fixture.tempFolder() + QStringLiteral("/convert.exe");
-        QCOMPARE(command.commandLine, quoted(converter) + QLatin1Char(' ') + quoted(inputPath) +
+        // The converter runs from a private folder of the run's own inside TEMP.
+        const QFileInfo converter(command.program);
+        QCOMPARE(converter.fileName(), QStringLiteral("convert.exe"));
+        QCOMPARE(QFileInfo(converter.absolutePath()).absolutePath(), fixture.tempFolder());
+        QVERIFY(QFileInfo(converter.absolutePath()).fileName().startsWith(QStringLiteral("quillmoor-run-")));
+        QCOMPARE(command.environment.value(QStringLiteral("MAGICK_CONFIGURE_PATH")),
+                 converter.absolutePath());
+        QCOMPARE(command.commandLine, quoted(command.program) + QLatin1Char(' ') + quoted(inputPath) +
                                           QStringLiteral(" -quality 85 ") + quoted(outputPath));
-        QCOMPARE(command.program, converter);
-        QCOMPARE(command.arguments,
+        // It writes a new file of its own beside the output, which becomes the JPEG once complete.
+        QCOMPARE(command.arguments.mid(0, 5),
                  (QStringList{QStringLiteral("-define"), QStringLiteral("filename:literal=true"), inputPath,
-                              QStringLiteral("-quality"), QStringLiteral("85"), outputPath}));
-        QCOMPARE(command.environment.value(QStringLiteral("MAGICK_CONFIGURE_PATH")), fixture.tempFolder());
-        QVERIFY(QFile::exists(outputPath));
+                              QStringLiteral("-quality"), QStringLiteral("85")}));
+        const QFileInfo written(command.arguments.last());
+        QCOMPARE(written.absolutePath(), QFileInfo(outputPath).absolutePath());
+        QVERIFY(written.fileName().startsWith(QLatin1Char('.')));
+        QVERIFY(written.fileName().endsWith(QStringLiteral(".jpg")));
+        QVERIFY(!written.exists());
+        QCOMPARE(TestFiles::readFile(outputPath), ConversionSupport::FakeJpeg);
         QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
     }
 
@@ -99,12 +102,14 @@ private slots:
             addInput(fixture, QLatin1String(name));
         QList<bool> waitPointer;
         QStringList converterFiles;
+        QList<int> runFolders;
         fixture.onCommand = [&](const ProcessCommand &) {
             waitPointer.append(fixture.pointer.isWait());
-            converterFiles = fixture.converterFolderFiles();
+            converterFiles = fixture.runFolderFiles();
+            runFolders.append(fixture.converterFolderFiles().size());
             QVERIFY(fixture.run->IsConverting());
         };
-        fixture.run->PushButton2_Click();
+        fixture.run->start();
 
         QCOMPARE(fixture.bar.positions, (QList<double>{25, 50, 75, 100, 0}));
         QCOMPARE(fixture.bar.texts.first(), QStringLiteral("Processing: 1.heic"));
@@ -113,6 +118,7 @@ private slots:
         QCOMPARE(fixture.pointer.value(), MousePointer::Default);
         QCOMPARE(converterFiles,
                  (QStringList{QStringLiteral("convert.exe"), QStringLiteral("delegates.xml")}));
+        QCOMPARE(runFolders, (QList<int>{1, 1, 1, 1}));
         QVERIFY(fixture.converterFolderFiles().isEmpty());
         QVERIFY(!fixture.run->IsConverting());
         QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
@@ -128,14 +134,14 @@ private slots:
         fixture.quality = 20;
         fixture.onCommand = [&](const ProcessCommand &) {
             // A second start during the run does nothing; the options change for the next item.
-            fixture.run->PushButton2_Click();
+            fixture.run->start();
             fixture.quality = 95;
             fixture.option1 = true;
             fixture.option2 = false;
             fixture.text1 = out;
             fixture.fileList.Add(first); // added during the run: not converted by it
         };
-        fixture.run->PushButton2_Click();
+        fixture.run->start();
 
         QCOMPARE(fixture.commands.size(), 2);
         QVERIFY(fixture.commands.at(0).commandLine.endsWith(QStringLiteral(" -quality 20 \"") +
@@ -152,7 +158,7 @@ private slots:
             addInput(fixture, QLatin1String(name));
         // Another command empties the list while the first converter runs.
         fixture.onCommand = [&](const ProcessCommand &) { fixture.fileList.Clear(); };
-        fixture.run->PushButton2_Click();
+        fixture.run->start();
 
         QCOMPARE(fixture.commands.size(), 1);
         QVERIFY(QFile::exists(fixture.path(QStringLiteral("1.jpg"))));
@@ -199,7 +205,7 @@ private slots:
         fixture.option2 = option2;
         fixture.text1 =
             folderExists ? fixture.folder(QStringLiteral("out")) : fixture.path(QStringLiteral("none"));
-        fixture.run->PushButton2_Click();
+        fixture.run->start();
 
         QCOMPARE(fixture.shell.messageTexts(), QStringList{message});
         QCOMPARE(fixture.commands.size(), message == QLatin1String("Done.") ? items : 0);
@@ -228,7 +234,7 @@ private slots:
         ConversionRunFixture fixture(FakeConverter);
         addInput(fixture, QStringLiteral("a.heic"));
         fixture.run->systemBitness = bitness;
-        fixture.run->PushButton2_Click();
+        fixture.run->start();
         QCOMPARE(fixture.fileResources()->loaded, loaded);
         QCOMPARE(fixture.commands.size(), 1);
     }
@@ -238,40 +244,32 @@ private slots:
     {
         ConversionRunFixture fixture(FakeConverter);
         addInput(fixture, QStringLiteral("a.heic"));
-        fixture.run->PushButton2_Click();
+        fixture.run->start();
         QCOMPARE(fixture.fileResources()->loaded,
                  QSysInfo::WordSize == 64 ? (QList<int>{104, 106}) : (QList<int>{103, 105}));
         QCOMPARE(fixture.commands.size(), 1);
     }
 
-    void converterFilesFoundInTheFolderAreReusedOnlyWhenTheyAreOurs_data()
+    void nothingFoundInTheBaseFolderIsRunReplacedOrDeleted()
     {
-        QTest::addColumn<bool>("ours");
-        QTest::newRow("ours") << true;
-        QTest::newRow("foreign") << false;
-    }
-
-    void converterFilesFoundInTheFolderAreReusedOnlyWhenTheyAreOurs()
-    {
-        QFETCH(bool, ours);
         ConversionRunFixture fixture(FakeConverter);
         addInput(fixture, QStringLiteral("a.heic"));
-        const QString converter = fixture.tempFolder() + QStringLiteral("/convert.exe");
-        const QByteArray fake = TestFiles::readFile(FakeConverter);
-        QVERIFY(
-            TestFiles::writeFile(converter, ours ? fake : QByteArray("#!/bin/sh\ntouch pwned\n")));
-        ::chmod(QFile::encodeName(converter).constData(), 0700);
-        const ino_t found = inodeOf(converter);
-        bool reused = false;
+        const QByteArray planted("#!/bin/sh\ntouch pwned\n");
+        for (const char *name : {"convert.exe", "delegates.xml", "policy.xml", "log.xml"})
+            QVERIFY(
+                TestFiles::writeFile(fixture.tempFolder() + QLatin1Char('/') + QLatin1String(name), planted));
+        ::chmod(QFile::encodeName(fixture.tempFolder() + QStringLiteral("/convert.exe")).constData(), 0777);
+        const QStringList before = fixture.converterFolderFiles();
         QByteArray ran;
-        fixture.onCommand = [&](const ProcessCommand &) {
-            reused = inodeOf(converter) == found;
-            ran = TestFiles::readFile(converter);
+        fixture.onCommand = [&](const ProcessCommand &command) {
+            ran = TestFiles::readFile(command.program);
         };
-        fixture.run->PushButton2_Click();
-        QCOMPARE(reused, ours);
-        QCOMPARE(ran, fake);
-        QVERIFY(fixture.converterFolderFiles().isEmpty());
+        fixture.run->start();
+
+        QCOMPARE(ran, TestFiles::readFile(FakeConverter));
+        QCOMPARE(fixture.converterFolderFiles(), before);
+        for (const QString &name : before)
+            QCOMPARE(TestFiles::readFile(fixture.tempFolder() + QLatin1Char('/') + name), planted);
         QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
     }
 
@@ -290,7 +288,7 @@ private slots:
         ConversionRunFixture fixture(FakeConverter);
         fixture.fileResources()->missing = {missingResource};
         addInput(fixture, QStringLiteral("a.heic"));
-        fixture.run->PushButton2_Click();
+        fixture.run->start();
 
         const QList<ScriptedShell::Message> reports = fixture.shell.errorReports();
         QCOMPARE(reports.size(), 1);
@@ -327,7 +325,7 @@ private slots:
         fixture.option1 = option1;
         fixture.option2 = !option1;
         fixture.text1 = fixture.path(text1);
-        fixture.run->PushButton2_Click();
+        fixture.run->start();
 
         QCOMPARE(TestFiles::readFile(original), QByteArray("heic"));
         QCOMPARE(fixture.commands.size(), 1);
@@ -343,16 +341,25 @@ private slots:
         QTest::addColumn<QByteArray>("exitCode");
         QTest::addColumn<QByteArray>("errorOutput");
         QTest::addColumn<bool>("writesOutput");
+        QTest::addColumn<QByteArray>("output");
         QTest::addColumn<QString>("line");
         QTest::newRow("exit code and reason")
             << QByteArray("1")
             << QByteArray("convert.exe: no decode delegate for this image format `HEIC' @ "
                           "error/constitute.c/ReadImage/575.\nconvert.exe: no images defined\n")
-            << false << "bad.heic: no decode delegate for this image format `HEIC'";
-        QTest::newRow("exit code without reason") << QByteArray("2") << QByteArray() << false << "bad.heic";
-        QTest::newRow("success without output") << QByteArray("0") << QByteArray() << false << "bad.heic";
+            << false << QByteArray() << "bad.heic: no decode delegate for this image format `HEIC'";
+        QTest::newRow("exit code without reason")
+            << QByteArray("2") << QByteArray() << false << QByteArray() << "bad.heic";
+        QTest::newRow("success without output") << QByteArray("0") << QByteArray() << false << QByteArray()
+                                                << "bad.heic: the converter wrote an empty file";
+        // A full disk or a converter stopped half-way: the JPEG lacks its end.
+        QTest::newRow("JPEG cut short")
+            << QByteArray("0") << QByteArray() << true << QByteArray("\xFF\xD8\xFF\xE0 cut")
+            << "bad.heic: the converter left an incomplete JPEG";
+        QTest::newRow("not a JPEG") << QByteArray("0") << QByteArray() << true << QByteArray("GIF89a")
+                                    << "bad.heic: the converter left an incomplete JPEG";
         QTest::newRow("warning only")
-            << QByteArray("0") << QByteArray("convert.exe: a warning\n") << true << "";
+            << QByteArray("0") << QByteArray("convert.exe: a warning\n") << true << QByteArray() << "";
     }
 
     void whatTheConverterSaidNamesEachFailure()
@@ -360,6 +367,7 @@ private slots:
         QFETCH(QByteArray, exitCode);
         QFETCH(QByteArray, errorOutput);
         QFETCH(bool, writesOutput);
+        QFETCH(QByteArray, output);
         QFETCH(QString, line);
         ConversionRunFixture fixture(FakeConverter);
         addInput(fixture, QStringLiteral("good.heic"));
@@ -372,13 +380,66 @@ private slots:
         EnvironmentGuard exit("FAKECONVERTER_EXIT", exitCode);
         EnvironmentGuard error("FAKECONVERTER_STDERR", errorOutput);
         EnvironmentGuard noOutput("FAKECONVERTER_NO_OUTPUT", writesOutput ? "" : "1");
-        fixture.run->PushButton2_Click();
+        EnvironmentGuard text("FAKECONVERTER_OUTPUT", output);
+        fixture.run->start();
         const QString expected =
             line.isEmpty() ? QStringLiteral("Done.")
                            : QStringLiteral("Done.\r\n\r\n1 of 2 files could not be converted:\r\n") + line;
         QCOMPARE(fixture.shell.messageTexts(), QStringList{expected});
-        QCOMPARE(TestFiles::readFile(fixture.path(QStringLiteral("good.jpg"))),
-                 QByteArray("fake jpeg"));
+        QCOMPARE(TestFiles::readFile(fixture.path(QStringLiteral("good.jpg"))), ConversionSupport::FakeJpeg);
+        // A failed item leaves the earlier JPEG as it was and nothing half-written beside it.
+        QCOMPARE(TestFiles::readFile(fixture.path(QStringLiteral("bad.jpg"))),
+                 line.isEmpty() ? ConversionSupport::FakeJpeg : QByteArray("earlier"));
+        QCOMPARE(QDir(fixture.path(QString()))
+                     .entryList(QDir::Files | QDir::Hidden)
+                     .filter(QStringLiteral(".jpg")),
+                 (QStringList{QStringLiteral("bad.jpg"), QStringLiteral("good.jpg")}));
+    }
+
+    void twoRunsAtOnceEachConvertEverything()
+    {
+        ConversionRunFixture first(FakeConverter);
+        ConversionRunFixture second(FakeConverter);
+        EnvironmentGuard sharedTemp("TEMP", first.tempFolder().toLocal8Bit());
+        for (const char *name : {"a1.heic", "a2.heic", "a3.heic"})
+            addInput(first, QLatin1String(name));
+        for (const char *name : {"b1.heic", "b2.heic"})
+            addInput(second, QLatin1String(name));
+        // The second window's whole run happens while the first one's first converter runs.
+        first.onCommand = [&](const ProcessCommand &) {
+            if (second.commands.isEmpty())
+                second.run->start();
+        };
+        first.run->start();
+
+        QCOMPARE(first.commands.size(), 3);
+        QCOMPARE(second.commands.size(), 2);
+        QVERIFY(first.commands.first().program != second.commands.first().program);
+        for (const char *name : {"a1.jpg", "a2.jpg", "a3.jpg"})
+            QCOMPARE(TestFiles::readFile(first.path(QLatin1String(name))), ConversionSupport::FakeJpeg);
+        for (const char *name : {"b1.jpg", "b2.jpg"})
+            QCOMPARE(TestFiles::readFile(second.path(QLatin1String(name))), ConversionSupport::FakeJpeg);
+        QCOMPARE(first.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
+        QCOMPARE(second.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
+        QVERIFY(first.converterFolderFiles().isEmpty());
+    }
+
+    void onlyRegularFilesReachTheConverter()
+    {
+        ConversionRunFixture fixture(FakeConverter);
+        const QString pipe = fixture.path(QStringLiteral("pipe.heic"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        fixture.fileList.Add(pipe);
+        fixture.fileList.Add(fixture.folder(QStringLiteral("folder.heic")));
+        addInput(fixture, QStringLiteral("good.heic"));
+        fixture.run->start();
+
+        QCOMPARE(fixture.commands.size(), 1);
+        QCOMPARE(TestFiles::readFile(fixture.path(QStringLiteral("good.jpg"))), ConversionSupport::FakeJpeg);
+        QCOMPARE(
+            fixture.shell.messageTexts(),
+            QStringList{QStringLiteral("Done.\r\n\r\n2 of 3 files could not be converted:\r\n"
+                                       "pipe.heic: not a regular file\r\nfolder.heic: not a regular file")});
     }
 };
 

@@ -50,6 +50,7 @@ private slots:
         FileConverterResources resources(QStringLiteral(FAKECONVERTER_PATH),
                                          QStringLiteral(EMBEDDED_DELEGATES_FILE));
         fixture.converterResources = &resources;
+        fixture.settings->WriteSetting(SettingKey::Jobs, QStringLiteral("1"));
         Form1 &form = fixture.load();
         for (const char *name : {"a.heic", "b.heic"}) {
             QVERIFY(TestFiles::writeFile(fixture.path(QLatin1String(name)), "heic"));
@@ -73,8 +74,7 @@ private slots:
         QVERIFY(!QFile::exists(fixture.path(QStringLiteral("a.jpg"))));
         // The converter that was running finishes its file; the next one is never started.
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fixture.path(QStringLiteral("a.jpg"))), 10000);
-        QTRY_COMPARE(TestFiles::readFile(fixture.path(QStringLiteral("a.jpg"))),
-                     QByteArray("fake jpeg"));
+        QTRY_COMPARE(TestFiles::readFile(fixture.path(QStringLiteral("a.jpg"))), ConversionSupport::FakeJpeg);
         QCOMPARE(TestFiles::readFile(fixture.path(QStringLiteral("calls.log"))).count("\n\n"), 1);
         QVERIFY(!QFile::exists(fixture.path(QStringLiteral("b.jpg"))));
     }

@@ -173,7 +173,7 @@ private slots:
         QVERIFY(bar.texts.isEmpty());
         QVERIFY(QDir(temporaryFolder.path()).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(output), 10000);
-        QTRY_COMPARE(TestFiles::readFile(output), QByteArray("fake jpeg"));
+        QTRY_COMPARE(TestFiles::readFile(output), ConversionSupport::FakeJpeg);
     }
 };
 

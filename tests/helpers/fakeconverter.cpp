@@ -8,9 +8,11 @@
 //   FAKECONVERTER_STDERR    write this text to the error output
 //   FAKECONVERTER_EXIT      exit with this code (0 unless told)
 //   FAKECONVERTER_NO_OUTPUT when set, write no output file
+//   FAKECONVERTER_OUTPUT    write this text as the output instead of the small JPEG
 //   FAKECONVERTER_ONLY_FOR  when set, the settings above (but the log) apply only to a call with an
 //                           argument that contains this text; other calls just write their output
-// With exit code 0 it writes a small file to the path of its last argument.
+// With exit code 0 it writes a small JPEG-like file (start and end markers around "fake jpeg") to the path of
+// its last argument.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -79,7 +81,12 @@ int main(int argc, char **argv)
     const int exitCode = exitSetting ? std::atoi(exitSetting) : 0;
     if (exitCode == 0 && argc > 1 && !setting("FAKECONVERTER_NO_OUTPUT")) {
         if (std::FILE *output = std::fopen(argv[argc - 1], "wb")) {
-            std::fputs("fake jpeg", output);
+            const char *text = setting("FAKECONVERTER_OUTPUT");
+            std::fputs(text ? text
+                            : "\xFF\xD8\xFF"
+                              "fake jpeg"
+                              "\xFF\xD9",
+                       output);
             std::fclose(output);
         }
     }

@@ -19,6 +19,7 @@ ConversionRunFixture::ConversionRunFixture(const QString &converterFile)
     options.option2Selected = [this] { return option2; };
     options.outputFolder = [this] { return text1; };
     options.quality = [this] { return quality; };
+    options.jobs = [this] { return jobs; };
     run = std::make_unique<ConversionRun>(
         ConversionContext{fileList, options, bar, pointer, shell, report, *resources});
     run->onCommand = [this](const ProcessCommand &command) {
@@ -48,6 +49,15 @@ QStringList ConversionRunFixture::converterFolderFiles() const
 {
     return QDir(tempFolder())
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QStringList ConversionRunFixture::runFolderFiles() const
+{
+    QStringList files;
+    const QStringList folders = QDir(tempFolder()).entryList({QStringLiteral("quillmoor-run-*")}, QDir::Dirs);
+    for (const QString &folder : folders)
+        files += QDir(tempFolder() + QLatin1Char('/') + folder).entryList(QDir::Files);
+    return files;
 }
 
 FileConverterResources *ConversionRunFixture::fileResources() const

@@ -23,6 +23,8 @@ struct ConversionRunFixture
     bool option2 = true;
     QString text1;
     int quality = 85;
+    // Converters at once: one unless a test asks for more.
+    int jobs = 1;
     RecordingProgressSink bar;
     WindowPointer pointer;
     ScriptedShell shell;
@@ -43,8 +45,10 @@ struct ConversionRunFixture
     QString folder(const QString &relative) const;
     // Makes a HEIC picture with the real converter and lists it.
     QString addPicture(const QString &relative, QSize size = QSize(64, 48));
-    // The names of the files in the converter folder.
+    // The names of everything in the converter base folder (TEMP).
     QStringList converterFolderFiles() const;
+    // The names of the files in the run folders inside it, without the hidden ones.
+    QStringList runFolderFiles() const;
     // The converter's test resources, when the test named a converter file.
     FileConverterResources *fileResources() const;
 };

@@ -64,6 +64,10 @@ private:
 };
 
 namespace ConversionSupport {
+// What the converter stand-in writes: a JPEG's start and end markers around "fake jpeg".
+inline const QByteArray FakeJpeg = QByteArray("\xFF\xD8\xFF"
+                                              "fake jpeg"
+                                              "\xFF\xD9");
 // The real ImageMagick converter (never the stand-in in /usr/local/bin).
 inline const QString RealConverter = QStringLiteral("/usr/bin/convert");
 // Makes a picture of the given size and writes it in the format of the path's extension (HEIC, PNG...).

@@ -1,8 +1,9 @@
 #include "scriptedshell.h"
 
-void ScriptedShell::showMessage(const QString &text, const QString &caption, Icon icon)
+void ScriptedShell::showMessage(const QString &text, const QString &caption, Icon icon,
+                                const QString &details)
 {
-    const Message message{text, captionOrTitle(caption), icon};
+    const Message message{text, captionOrTitle(caption), icon, details};
     messages.append(message);
     if (onMessage)
         onMessage(message);
@@ -31,7 +32,8 @@ QString ScriptedShell::inputText(const QString &prompt, const QString &caption, 
     return inputAnswers.dequeue();
 }
 
-QStringList ScriptedShell::openFileNames(const QString &title, const QString &filterName, const QStringList &patterns)
+QStringList ScriptedShell::openFileNames(const QString &title, const QString &filterName,
+                                         const QStringList &patterns)
 {
     openFilesRequests.append({title, filterName, patterns});
     if (openFileAnswers.isEmpty()) {

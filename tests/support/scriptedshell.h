@@ -18,6 +18,7 @@ public:
         QString text;
         QString caption;
         Icon icon;
+        QString details;
     };
 
     // What was shown, in order.
@@ -30,7 +31,7 @@ public:
     QStringList folderTitles;   // the title of each folder chooser
     QStringList openedFolders;
     QStringList openedUrls;
-    QStringList unexpected;     // dialogs that found no scripted answer
+    QStringList unexpected; // dialogs that found no scripted answer
     struct OpenFilesRequest
     {
         QString title;
@@ -48,7 +49,8 @@ public:
     // Runs while a message box is "open" (for tests that act while a modal box shows).
     std::function<void(const Message &)> onMessage;
 
-    void showMessage(const QString &text, const QString &caption, Icon icon) override;
+    void showMessage(const QString &text, const QString &caption, Icon icon,
+                     const QString &details = QString()) override;
     bool askYesNo(const QString &text, const QString &caption) override;
     QString inputText(const QString &prompt, const QString &caption, const QString &defaultText) override;
     QStringList openFileNames(const QString &title, const QString &filterName,

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "conversion/pendingoutput.h"
+#include "conversion/runningprocess.h"
+
+#include <QString>
+
+#include <memory>
+
+// One list item of a conversion run, from the moment its entry is read to its JPEG.
+struct ConversionItem
+{
+    int index = 0; // its position in the list, from 1
+    QString inputPath;
+    QString outputPath;
+    QString argumentText;
+    int quality = 0;
+    // What its converter is expected to need, for deciding how many run at once.
+    qint64 memoryNeed = 0;
+    // Why it gets no converter at all (its JPEG would be the original itself, it is no regular file...).
+    QString refusal;
+    bool refused = false;
+    std::unique_ptr<RunningProcess> process;
+    std::unique_ptr<PendingOutput> output;
+    bool finished = false;
+
+    bool isRunning() const { return process && !process->hasEnded(); }
+};

@@ -1,0 +1,58 @@
+#include "conversion/convertercapacity.h"
+
+#include <QFile>
+#include <QThread>
+
+#ifdef Q_OS_LINUX
+#include <sched.h>
+#endif
+
+namespace ConverterCapacity {
+
+namespace {
+
+constexpr qint64 BytesPerPixel = 8;
+constexpr qint64 ConverterBase = 64 * 1024 * 1024;
+
+} // namespace
+
+int usableCores()
+{
+#ifdef Q_OS_LINUX
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (::sched_getaffinity(0, sizeof(cores), &cores) == 0)
+        return qMax(1, CPU_COUNT(&cores));
+#endif
+    return qMax(1, QThread::idealThreadCount());
+}
+
+qint64 availableMemory()
+{
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (!meminfo.open(QIODevice::ReadOnly))
+        return -1;
+    while (!meminfo.atEnd()) {
+        const QByteArray line = meminfo.readLine();
+        if (line.startsWith("MemAvailable:")) {
+            // "MemAvailable:   12345678 kB"
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            bool ok = false;
+            const qint64 kilobytes = fields.value(1).toLongLong(&ok);
+            return ok ? kilobytes * 1024 : -1;
+        }
+    }
+    return -1;
+}
+
+qint64 memoryFor(qint64 pixelCount)
+{
+    return qMax<qint64>(0, pixelCount) * BytesPerPixel + ConverterBase;
+}
+
+int converterSlots(int requested)
+{
+    return requested >= 1 ? requested : usableCores();
+}
+
+} // namespace ConverterCapacity

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QtGlobal>
+
+// How many converters may run at once: one per core the program may use, as long as their photos fit
+// in the memory that is free.
+namespace ConverterCapacity {
+
+// The cores this program may run on (its CPU affinity), at least 1.
+int usableCores();
+// The memory the system can give without swapping, in bytes; -1 when it cannot tell.
+qint64 availableMemory();
+// What one converter needs for a photo of that many pixels (0 when unknown): its pixels at 16 bits a
+// channel, RGBA, and the converter's own base.
+qint64 memoryFor(qint64 pixelCount);
+
+// The number of converters for a run: the requested number when it is 1 or more, else one per usable core.
+int converterSlots(int requested);
+
+} // namespace ConverterCapacity
