@@ -1,7 +1,9 @@
-// Measures what the conversion run adds to the converter's own time: the same batch is converted once
-// through the run (headless, dialogs answered by a script) and once by a bare loop of the same converter
-// commands, for many small pictures and for a few photo-sized ones. It also reports the longest stretch of
-// the run in which the event loop processed nothing.
+// Measures the conversion run against bare loops of the same converter: what the run adds to the
+// converter's own time on many small pictures (one converter at a time), and how several converters at
+// once compare on photo-sized pictures with a loop of one converter at a time and a loop of one converter
+// per core (xargs -P). It also reports the longest stretch of the run in which the event loop processed
+// nothing, and what writing each JPEG whole (a new file, checked and renamed) and the run's private
+// converter folder cost.
 //
 // Usage: bench_conversion [small count] [photo count]     (defaults: 40 small of 64x64, 8 photos of
 // 4032x3024) Each way runs a few times, alternating, and the best time of each counts.
@@ -9,8 +11,10 @@
 #include "app/errortrap.h"
 #include "app/windowpointer.h"
 #include "conversion/conversionrun.h"
+#include "conversion/convertercapacity.h"
 #include "conversion/converterprovisioning.h"
 #include "conversion/converterresources.h"
+#include "conversion/pendingoutput.h"
 #include "conversion/progresssink.h"
 #include "conversion/runfolder.h"
 #include "conversionsupport.h"
@@ -121,28 +125,32 @@ struct Measure
 {
     double runMs = 0;
     double bareMs = 0;
+    double perCoreMs = 0;
     double runCpuMs = 0;
     double longestDelayMs = 0;
     bool failed = false;
 };
 
-// One headless conversion run of the files; records the converter commands it ran.
+void keepBest(double &best, double ms)
+{
+    best = best > 0 ? qMin(best, ms) : ms;
+}
+
+// One headless conversion run of the files with the given number of converters (0: the run chooses).
 // With metered, it measures how long the window's events wait instead of the time.
-void runPass(const QStringList &files, Measure &result, QList<ProcessCommand> &commands, bool metered)
+void runPass(const QStringList &files, int jobs, Measure &result, bool metered)
 {
     FileList fileList;
     for (const QString &file : files)
         fileList.Add(file);
     ConversionOptions options{[] { return false; }, [] { return true; }, [] { return QString(); },
-                              [] { return 85; }, [] { return 1; }};
+                              [] { return 85; }, [jobs] { return jobs; }};
     QuietBar bar;
     WindowPointer pointer;
     ScriptedShell shell; // records the messages, answers nothing
     ErrorReport report(shell);
     const EmbeddedConverterResources resources;
     ConversionRun run({fileList, options, bar, pointer, shell, report, resources});
-    commands.clear();
-    run.onCommand = [&](const ProcessCommand &command) { commands.append(command); };
 
     EventDelayMeter delays;
     const double selfBefore = cpuMs(RUSAGE_SELF);
@@ -157,56 +165,96 @@ void runPass(const QStringList &files, Measure &result, QList<ProcessCommand> &c
         return;
     }
     result.runCpuMs = cpuMs(RUSAGE_SELF) - selfBefore;
-    result.runMs = result.runMs > 0 ? qMin(result.runMs, elapsed) : elapsed;
+    keepBest(result.runMs, elapsed);
     result.failed = result.failed || shell.messageTexts().value(0) != QLatin1String("Done.");
 }
 
-// The same converter commands, with the converter placed once and each JPEG written straight to its name,
-// run one after the other.
-void barePass(const QList<ProcessCommand> &commands, Measure &result)
+// The converter placed once in a folder of its own, as the run places it.
+struct BareConverter
 {
-    using namespace ConverterProvisioning;
-    const EmbeddedConverterResources resources;
     RunFolder folder;
-    folder.create();
-    folder.writeFile(ConverterFileName, resources.LoadResData(Converter64), true);
-    folder.writeFile(DelegatesFileName, resources.LoadResData(Delegates64), false);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("MAGICK_CONFIGURE_PATH"), folder.path());
+
+    BareConverter()
+    {
+        using namespace ConverterProvisioning;
+        const EmbeddedConverterResources resources;
+        folder.create();
+        folder.writeFile(ConverterFileName, resources.LoadResData(Converter64), true);
+        folder.writeFile(DelegatesFileName, resources.LoadResData(Delegates64), false);
+        environment.insert(QStringLiteral("MAGICK_CONFIGURE_PATH"), folder.path());
+    }
+    QString program() const { return folder.filePath(ConverterProvisioning::ConverterFileName); }
+    // The converter's arguments for one file: its JPEG written straight to its name.
+    static QStringList arguments(const QString &file)
+    {
+        return {QStringLiteral("-define"),
+                QStringLiteral("filename:literal=true"),
+                file,
+                QStringLiteral("-quality"),
+                QStringLiteral("85"),
+                QFileInfo(file).absolutePath() + QStringLiteral("/bare-") + QFileInfo(file).baseName() +
+                    QStringLiteral(".jpg")};
+    }
+};
+
+// The same conversions, one converter after the other.
+void barePass(const QStringList &files, Measure &result)
+{
+    const BareConverter converter;
     QElapsedTimer clock;
     clock.start();
-    for (const ProcessCommand &command : commands) {
-        QStringList arguments = command.arguments;
-        arguments.last() = QFileInfo(arguments.at(2)).absolutePath() + QStringLiteral("/bare.jpg");
+    for (const QString &file : files) {
         QProcess process;
-        process.setProgram(folder.filePath(ConverterFileName));
-        process.setArguments(arguments);
-        process.setProcessEnvironment(environment);
-        process.start();
+        process.setProcessEnvironment(converter.environment);
+        process.start(converter.program(), BareConverter::arguments(file));
         process.waitForFinished(-1);
     }
-    const double elapsed = clock.nsecsElapsed() / 1e6;
-    result.bareMs = result.bareMs > 0 ? qMin(result.bareMs, elapsed) : elapsed;
+    keepBest(result.bareMs, clock.nsecsElapsed() / 1e6);
 }
 
-// Alternates the two ways a few times and keeps the best time of each: the machine is shared.
-Measure measure(const QStringList &files, int rounds)
+// The same conversions, one converter per core at a time (xargs -P), each on one thread as the run's are.
+void perCorePass(const QStringList &files, Measure &result)
+{
+    BareConverter converter;
+    converter.environment.insert(QStringLiteral("MAGICK_THREAD_LIMIT"), QStringLiteral("1"));
+    QByteArray input;
+    for (const QString &file : files) {
+        for (const QString &argument : BareConverter::arguments(file))
+            input += QFile::encodeName(argument) + '\0';
+    }
+    QProcess xargs;
+    xargs.setProcessEnvironment(converter.environment);
+    QElapsedTimer clock;
+    clock.start();
+    xargs.start(QStringLiteral("xargs"),
+                {QStringLiteral("-0"), QStringLiteral("-n"), QStringLiteral("6"), QStringLiteral("-P"),
+                 QString::number(ConverterCapacity::usableCores()), converter.program()});
+    xargs.write(input);
+    xargs.closeWriteChannel();
+    xargs.waitForFinished(-1);
+    keepBest(result.perCoreMs, clock.nsecsElapsed() / 1e6);
+}
+
+// Alternates the ways a few times and keeps the best time of each: the machine is shared.
+Measure measure(const QStringList &files, int jobs, int rounds, bool perCore)
 {
     Measure result;
-    QList<ProcessCommand> commands;
-    runPass(files, result, commands, false); // warms the files and the converter's libraries
+    runPass(files, jobs, result, false); // warms the files and the converter's libraries
     result = Measure();
     for (int round = 0; round < rounds; ++round) {
-        barePass(commands, result);
-        runPass(files, result, commands, false);
+        barePass(files, result);
+        if (perCore)
+            perCorePass(files, result);
+        runPass(files, jobs, result, false);
     }
-    runPass(files, result, commands, true);
+    runPass(files, jobs, result, true);
     return result;
 }
 
-void report(const char *label, int count, const Measure &m)
+void reportOverhead(int count, const Measure &m)
 {
-    std::printf("%s: %d files\n", label, count);
+    std::printf("Small pictures (64x64), one converter at a time: %d files\n", count);
     std::printf("  conversion run  %9.1f ms\n", m.runMs);
     std::printf("  bare loop       %9.1f ms\n", m.bareMs);
     std::printf("  ratio           %9.3f  (%+.1f%% added)\n", m.runMs / m.bareMs,
@@ -216,6 +264,55 @@ void report(const char *label, int count, const Measure &m)
     std::printf("  longest stretch without event processing: %.1f ms\n", m.longestDelayMs);
     if (m.failed)
         std::printf("  WARNING: the run reported failures\n");
+}
+
+void reportParallel(int count, const Measure &m)
+{
+    std::printf("Photos (4032x3024), converters chosen by the run (%d usable cores): %d files\n",
+                ConverterCapacity::usableCores(), count);
+    std::printf("  conversion run                 %9.1f ms\n", m.runMs);
+    std::printf("  bare loop, one at a time       %9.1f ms   run/loop     %.3f (target at most 0.80)\n",
+                m.bareMs, m.runMs / m.bareMs);
+    std::printf("  bare loop, one per core        %9.1f ms   run/per-core %.3f (target at most 1.10)\n",
+                m.perCoreMs, m.runMs / m.perCoreMs);
+    std::printf("  CPU time of the run itself (one round): %.1f ms\n", m.runCpuMs);
+    std::printf("  longest stretch without event processing: %.1f ms\n", m.longestDelayMs);
+    if (m.failed)
+        std::printf("  WARNING: the run reported failures\n");
+}
+
+// What writing each JPEG whole and the run's own converter folder cost, without any converter.
+void reportSafetyCosts(const QString &folder)
+{
+    constexpr int Files = 1000;
+    const QByteArray jpeg = QByteArray("\xFF\xD8\xFF") + QByteArray(200 * 1024, 'x') + QByteArray("\xFF\xD9");
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < Files; ++i) {
+        PendingOutput output;
+        output.create(folder + QStringLiteral("/photo%1.jpg").arg(i));
+        QFile file(output.temporaryPath());
+        file.open(QIODevice::WriteOnly); // as the converter writes it
+        file.write(jpeg);
+        file.close();
+        output.commit();
+    }
+    const double commitMs = clock.nsecsElapsed() / 1e6 / Files;
+    clock.restart();
+    const EmbeddedConverterResources resources;
+    const QByteArray converter = resources.LoadResData(ConverterProvisioning::Converter64);
+    const QByteArray delegates = resources.LoadResData(ConverterProvisioning::Delegates64);
+    constexpr int Folders = 200;
+    for (int i = 0; i < Folders; ++i) {
+        RunFolder runFolder;
+        runFolder.create();
+        runFolder.writeFile(ConverterProvisioning::ConverterFileName, converter, true);
+        runFolder.writeFile(ConverterProvisioning::DelegatesFileName, delegates, false);
+        runFolder.remove();
+    }
+    std::printf("Writing each JPEG whole (new file, check, rename), 200 KB: %.3f ms a file\n", commitMs);
+    std::printf("The run's private converter folder (make, write, remove): %.3f ms a run\n",
+                clock.nsecsElapsed() / 1e6 / Folders);
 }
 
 } // namespace
@@ -237,7 +334,10 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "Could not make the pictures\n");
         return 1;
     }
-    report("Small pictures (64x64)", smallCount, measure(small, 3));
-    report("Photos (4032x3024)", photoCount, measure(photos, 2));
+    reportSafetyCosts(sandbox.filePath(QStringLiteral("small")));
+    std::fflush(stdout);
+    reportOverhead(smallCount, measure(small, 1, 3, false));
+    std::fflush(stdout);
+    reportParallel(photoCount, measure(photos, 0, 2, true));
     return 0;
 }

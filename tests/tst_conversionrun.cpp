@@ -27,6 +27,55 @@ QString addInput(ConversionRunFixture &fixture, const QString &relative)
     return input;
 }
 
+// When each converter started and ended, from the stand-in's record: input name to [start, end] in ms.
+struct ConverterSpan
+{
+    qint64 start = 0;
+    qint64 end = 0;
+};
+
+QHash<QString, ConverterSpan> converterSpans(const QString &record)
+{
+    QHash<QString, ConverterSpan> spans;
+    const QList<QByteArray> lines = TestFiles::readFile(record).split('\n');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 3)
+            continue;
+        ConverterSpan &span = spans[QFileInfo(QFile::decodeName(fields.at(2))).fileName()];
+        (fields.at(0) == "start" ? span.start : span.end) = fields.at(1).toLongLong();
+    }
+    return spans;
+}
+
+// The most converters that ran at one moment.
+int mostAtOnce(const QHash<QString, ConverterSpan> &spans)
+{
+    int most = 0;
+    for (const ConverterSpan &span : spans) {
+        int atOnce = 0;
+        for (const ConverterSpan &other : spans)
+            atOnce += other.start <= span.start && span.start < other.end ? 1 : 0;
+        most = qMax(most, atOnce);
+    }
+    return most;
+}
+
+// What a run showed and left behind, to compare runs with different numbers of converters.
+struct RunRecord
+{
+    QStringList barTexts;
+    QList<double> positions;
+    QStringList messages;
+    QStringList commandLines;
+    QStringList outputs;
+    bool operator==(const RunRecord &other) const
+    {
+        return barTexts == other.barTexts && positions == other.positions && messages == other.messages &&
+               commandLines == other.commandLines && outputs == other.outputs;
+    }
+};
+
 } // namespace
 
 class TestConversionRun : public QObject
@@ -440,6 +489,76 @@ private slots:
             fixture.shell.messageTexts(),
             QStringList{QStringLiteral("Done.\r\n\r\n2 of 3 files could not be converted:\r\n"
                                        "pipe.heic: not a regular file\r\nfolder.heic: not a regular file")});
+    }
+
+    void atMostTheChosenNumberOfConvertersRunAtOnce()
+    {
+        ConversionRunFixture fixture(FakeConverter);
+        fixture.jobs = 2;
+        for (const char *name : {"1.heic", "2.heic", "3.heic", "4.heic", "5.heic"})
+            addInput(fixture, QLatin1String(name));
+        const QString record = fixture.path(QStringLiteral("times.log"));
+        EnvironmentGuard times("FAKECONVERTER_TIMES", record.toLocal8Bit());
+        EnvironmentGuard slow("FAKECONVERTER_SLEEP_MS", "150");
+        fixture.run->start();
+
+        const QHash<QString, ConverterSpan> spans = converterSpans(record);
+        QCOMPARE(spans.size(), 5);
+        QCOMPARE(mostAtOnce(spans), 2);
+        for (const ProcessCommand &command : std::as_const(fixture.commands))
+            QCOMPARE(command.environment.value(QStringLiteral("MAGICK_THREAD_LIMIT")), QStringLiteral("1"));
+        QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
+        QVERIFY(fixture.converterFolderFiles().isEmpty());
+    }
+
+    // Later items finish first, one fails, two have the same name: the window, the names and the summary
+    // come out as they do with one converter at a time.
+    void whatTheRunShowsDoesNotDependOnHowManyRunAtOnce()
+    {
+        QList<RunRecord> records;
+        for (int jobs : {1, 2, 3}) {
+            ConversionRunFixture fixture(FakeConverter);
+            fixture.jobs = jobs;
+            for (const char *name : {"one/slow.heic", "two/slow.heic", "bad.heic", "c.heic", "d.heic"})
+                addInput(fixture, QLatin1String(name));
+            fixture.option1 = true;
+            fixture.option2 = false;
+            fixture.text1 = fixture.folder(QStringLiteral("out"));
+            const QString record = fixture.path(QStringLiteral("times.log"));
+            EnvironmentGuard times("FAKECONVERTER_TIMES", record.toLocal8Bit());
+            EnvironmentGuard only("FAKECONVERTER_ONLY_FOR", "one/slow.heic");
+            EnvironmentGuard slow("FAKECONVERTER_SLEEP_MS", "400");
+            EnvironmentGuard failing("FAKECONVERTER_FAIL_FOR", "bad.heic");
+            fixture.run->start();
+
+            const QHash<QString, ConverterSpan> spans = converterSpans(record);
+            if (jobs > 1)
+                QVERIFY(spans.value(QStringLiteral("c.heic")).end <
+                        spans.value(QStringLiteral("slow.heic")).end);
+            RunRecord run{fixture.bar.texts, fixture.bar.positions, fixture.shell.messageTexts(), {}, {}};
+            for (const ProcessCommand &command : std::as_const(fixture.commands))
+                run.commandLines.append(command.commandLine.mid(command.commandLine.indexOf(QLatin1Char(' ')))
+                                            .replace(fixture.sandbox.path(), QStringLiteral("<sandbox>")));
+            for (const QString &name : QDir(fixture.text1).entryList(QDir::Files | QDir::Hidden))
+                run.outputs.append(name + QLatin1Char('=') +
+                                   QString::fromLatin1(
+                                       TestFiles::readFile(fixture.text1 + QLatin1Char('/') + name).toHex()));
+            records.append(run);
+        }
+        QCOMPARE(records.at(0).messages.size(), 1);
+        QCOMPARE(records.at(0).messages.first(),
+                 QStringLiteral(
+                     "Done.\r\n\r\n1 of 5 files could not be converted:\r\nbad.heic: cannot read this "
+                     "picture\r\n\r\n1 file was saved under a numbered name, as another photo of this run "
+                     "had the same name."));
+        QCOMPARE(records.at(0).outputs.size(), 4);
+        QVERIFY(records.at(0).outputs.at(2).startsWith(QStringLiteral("slow (2).jpg=")));
+        QCOMPARE(records.at(1).barTexts, records.at(0).barTexts);
+        QCOMPARE(records.at(1).positions, records.at(0).positions);
+        QCOMPARE(records.at(1).messages, records.at(0).messages);
+        QCOMPARE(records.at(1).commandLines, records.at(0).commandLines);
+        QCOMPARE(records.at(1).outputs, records.at(0).outputs);
+        QVERIFY(records.at(2) == records.at(0));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "app/textprogressbar.h"
 #include "conversion/conversionrun.h"
+#include "conversion/unfinishedconversions.h"
 #include "conversionsupport.h"
 #include "formfixture.h"
 #include "platform/eventpump.h"
@@ -40,8 +41,16 @@ private slots:
         QVERIFY(!QFile::exists(fixture.path(QStringLiteral("delegates.xml"))));
     }
 
+    void closingTheWindowEndsTheRunButNotTheConverter_data()
+    {
+        QTest::addColumn<int>("jobs");
+        QTest::newRow("one at a time") << 1;
+        QTest::newRow("two at once") << 2;
+    }
+
     void closingTheWindowEndsTheRunButNotTheConverter()
     {
+        QFETCH(int, jobs);
         FormFixture fixture;
         QVERIFY(QDir(fixture.path(QString())).mkpath(QStringLiteral("temp")));
         EnvironmentGuard temp("TEMP", fixture.path(QStringLiteral("temp")).toLocal8Bit());
@@ -50,9 +59,9 @@ private slots:
         FileConverterResources resources(QStringLiteral(FAKECONVERTER_PATH),
                                          QStringLiteral(EMBEDDED_DELEGATES_FILE));
         fixture.converterResources = &resources;
-        fixture.settings->WriteSetting(SettingKey::Jobs, QStringLiteral("1"));
+        fixture.settings->WriteSetting(SettingKey::Jobs, QString::number(jobs));
         Form1 &form = fixture.load();
-        for (const char *name : {"a.heic", "b.heic"}) {
+        for (const char *name : {"a.heic", "b.heic", "c.heic"}) {
             QVERIFY(TestFiles::writeFile(fixture.path(QLatin1String(name)), "heic"));
             form.fileList().Add(fixture.path(QLatin1String(name)));
         }
@@ -61,6 +70,8 @@ private slots:
         bool closedWhileConverting = false;
         // The window is closed while the first converter runs.
         form.conversionRun().onCommand = [&](const ProcessCommand &) {
+            if (!form.isVisible())
+                return;
             QTimer::singleShot(50, &form, [&] {
                 closedWhileConverting = form.IsConverting();
                 form.close();
@@ -72,11 +83,18 @@ private slots:
         QVERIFY(EventPump::shutdownRequested());
         QVERIFY(fixture.shell.messageTexts().isEmpty());
         QVERIFY(!QFile::exists(fixture.path(QStringLiteral("a.jpg"))));
-        // The converter that was running finishes its file; the next one is never started.
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fixture.path(QStringLiteral("a.jpg"))), 10000);
-        QTRY_COMPARE(TestFiles::readFile(fixture.path(QStringLiteral("a.jpg"))), ConversionSupport::FakeJpeg);
-        QCOMPARE(TestFiles::readFile(fixture.path(QStringLiteral("calls.log"))).count("\n\n"), 1);
-        QVERIFY(!QFile::exists(fixture.path(QStringLiteral("b.jpg"))));
+        // The converters that were running finish their files; the next one is never started.
+        const QStringList started =
+            QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}.mid(0, jobs);
+        for (const QString &name : started)
+            QTRY_COMPARE_WITH_TIMEOUT(TestFiles::readFile(fixture.path(name)), ConversionSupport::FakeJpeg,
+                                      10000);
+        QTRY_VERIFY(!UnfinishedConversions::pending());
+        QCOMPARE(TestFiles::readFile(fixture.path(QStringLiteral("calls.log"))).count("\n\n"), jobs);
+        QCOMPARE(
+            QDir(fixture.path(QString())).entryList({QStringLiteral("*.jpg")}, QDir::Files | QDir::Hidden),
+            started);
+        QVERIFY(QDir(fixture.path(QStringLiteral("temp"))).isEmpty());
     }
 };
 

@@ -2,6 +2,8 @@
 // what to do by environment variables, so that it behaves the same whether a test starts it directly or
 // the conversion run starts a copy of it:
 //   FAKECONVERTER_LOG       append the arguments, one per line, and an empty line to this file
+//   FAKECONVERTER_TIMES     append "start <ms> <input>" when it starts and "end <ms> <input>" when it
+//                           ends to this file, in milliseconds of the system's monotonic clock
 //   FAKECONVERTER_SLEEP_MS  sleep this long first
 //   FAKECONVERTER_WAIT_FOR  wait until this file exists first (two minutes at most)
 //   FAKECONVERTER_STDOUT    write this text to the standard output
@@ -9,6 +11,8 @@
 //   FAKECONVERTER_EXIT      exit with this code (0 unless told)
 //   FAKECONVERTER_NO_OUTPUT when set, write no output file
 //   FAKECONVERTER_OUTPUT    write this text as the output instead of the small JPEG
+//   FAKECONVERTER_FAIL_FOR  a call with an argument that contains this text writes nothing, says
+//                           "cannot read this picture" on its error output and exits with 1
 //   FAKECONVERTER_ONLY_FOR  when set, the settings above (but the log) apply only to a call with an
 //                           argument that contains this text; other calls just write their output
 // With exit code 0 it writes a small JPEG-like file (start and end markers around "fake jpeg") to the path of
@@ -47,6 +51,20 @@ bool exists(const char *path)
     return false;
 }
 
+void appendTime(const char *event, int argc, char **argv)
+{
+    const char *path = std::getenv("FAKECONVERTER_TIMES");
+    if (!path || !*path)
+        return;
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    if (std::FILE *log = std::fopen(path, "ab")) {
+        std::fprintf(log, "%s %lld %s\n", event, static_cast<long long>(now.count()),
+                     argc > 3 ? argv[3] : "");
+        std::fclose(log);
+    }
+}
+
 void appendArguments(const char *logPath, int argc, char **argv)
 {
     if (std::FILE *log = std::fopen(logPath, "ab")) {
@@ -61,8 +79,14 @@ void appendArguments(const char *logPath, int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    appendTime("start", argc, argv);
     if (const char *log = setting("FAKECONVERTER_LOG"))
         appendArguments(log, argc, argv);
+    if (const char *fail = setting("FAKECONVERTER_FAIL_FOR"); fail && mentions(argc, argv, fail)) {
+        std::fputs("convert.exe: cannot read this picture\n", stderr);
+        appendTime("end", argc, argv);
+        return 1;
+    }
     if (const char *only = setting("FAKECONVERTER_ONLY_FOR"))
         g_plainCall = !mentions(argc, argv, only);
     if (const char *sleep = setting("FAKECONVERTER_SLEEP_MS"))
@@ -90,5 +114,6 @@ int main(int argc, char **argv)
             std::fclose(output);
         }
     }
+    appendTime("end", argc, argv);
     return exitCode;
 }
