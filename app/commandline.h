@@ -24,8 +24,8 @@ public:
     // The paths given, absolute, in the order given.
     const QStringList &paths() const { return m_paths; }
 
-    // The text printed for each action: help and version on standard output, a failure's short usage
-    // message on standard error.
+    // The text printed for each action: help and version (with the version of libheif, which the converter
+    // reads HEIC photos with) on standard output, a failure's short usage message on standard error.
     QString output() const { return m_output; }
     int exitCode() const { return m_action == Action::Fail ? 2 : 0; }
 

@@ -44,7 +44,7 @@ private slots:
         QCOMPARE(resources.LoadResData(Converter64), converter);
         QCOMPARE(resources.LoadResData(Delegates32), delegates);
         QCOMPARE(resources.LoadResData(Delegates64), delegates);
-        QVERIFY_THROWS_EXCEPTION(StepFailure, resources.LoadResData(107));
+        QVERIFY_THROWS_EXCEPTION(StepFailure, resources.LoadResData(99));
     }
 
     void theConverterFolderIsTempOrAPrivateFolder()
