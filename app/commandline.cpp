@@ -1,5 +1,7 @@
 #include "app/commandline.h"
 
+#include "conversion/heifphoto.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 
@@ -80,8 +82,9 @@ CommandLine CommandLine::parse(const QStringList &arguments, const QString &curr
         result.m_output = helpText(parser);
     } else if (parser.isSet(version)) {
         result.m_action = Action::ShowVersion;
-        result.m_output =
-            ProgramName + QLatin1Char(' ') + QStringLiteral(QUILLMOOR_VERSION) + QLatin1Char('\n');
+        // The converter reads HEIC through the same libheif: which photos convert depends on its version.
+        result.m_output = ProgramName + QLatin1Char(' ') + QStringLiteral(QUILLMOOR_VERSION) +
+                          QStringLiteral("\nlibheif ") + HeifPhoto::libheifVersion() + QLatin1Char('\n');
     } else {
         const QDir current(currentFolder);
         const QStringList positional = parser.positionalArguments();

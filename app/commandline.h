@@ -26,8 +26,8 @@ public:
     // How many photos to convert at once (--jobs); 0 when not given.
     int jobs() const { return m_jobs; }
 
-    // The text printed for each action: help and version on standard output, a failure's short usage
-    // message on standard error.
+    // The text printed for each action: help and version (with the version of libheif, which the converter
+    // reads HEIC photos with) on standard output, a failure's short usage message on standard error.
     QString output() const { return m_output; }
     int exitCode() const { return m_action == Action::Fail ? 2 : 0; }
 

@@ -34,4 +34,7 @@ inline const QString OutputReplaced = QStringLiteral("the new JPEG was replaced 
 inline const QString ResourceNotFound = QStringLiteral("Resource with identifier '%1' not found");
 inline const QString FolderNotPrivate = QStringLiteral("Path/File access error: %1 is not a private folder");
 
+// Why a file failed when libheif does not even take it for a HEIF picture.
+inline const QString NotHeifPicture = QStringLiteral("not a HEIF/HEIC picture");
+
 } // namespace ConversionTexts

@@ -33,8 +33,9 @@ done
 [ -s "$prefix/share/icons/hicolor/scalable/apps/quillmoor.svg" ] || fail "no scalable icon"
 
 # Version, help, and a short usage message with status 2 for an unknown option; none needs a display.
-[ "$(env -u DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/quillmoor" --version)" = "quillmoor $version" ] ||
-    fail "--version"
+env -u DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/quillmoor" --version >"$work/out" || fail "--version failed"
+[ "$(head -n 1 "$work/out")" = "quillmoor $version" ] || fail "--version"
+sed -n 2p "$work/out" | grep -q '^libheif [0-9]' || fail "--version names no libheif"
 env -u DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/quillmoor" --help >"$work/out" 2>"$work/err" || fail "--help failed"
 head -n 1 "$work/out" | grep -q '^Usage: quillmoor' || fail "--help printed no usage"
 [ ! -s "$work/err" ] || fail "--help wrote to stderr: $(cat "$work/err")"

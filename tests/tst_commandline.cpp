@@ -1,5 +1,7 @@
 #include "app/commandline.h"
+#include "conversionsupport.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -11,6 +13,22 @@ const QString Here = QStringLiteral("/home/zoë/Pictures");
 QStringList arguments(const QStringList &rest)
 {
     return QStringList{QStringLiteral("/usr/lib/quillmoor/quillmoor")} + rest;
+}
+
+// The version of the libheif that the embedded converter's HEIC coder loads, from the name of the file
+// the dynamic linker finds for it (libheif.so.1.19.7).
+QString converterLibheifVersion()
+{
+    const QRegularExpression coderPath(u"CODER_PATH\\s+(\\S+)"_s);
+    const QString coders = coderPath
+                               .match(ConversionSupport::outputOf(QStringLiteral(EMBEDDED_CONVERTER_FILE),
+                                                                  {u"-list"_s, u"configure"_s}))
+                               .captured(1);
+    const QRegularExpression library(u"libheif\\.so\\.\\d+ => (\\S+)"_s);
+    const QString path =
+        library.match(ConversionSupport::outputOf(u"ldd"_s, {coders + u"/heic.so"_s})).captured(1);
+    const QString fileName = QFileInfo(QFileInfo(path).canonicalFilePath()).fileName();
+    return fileName.startsWith(QLatin1String("libheif.so.")) ? fileName.mid(11) : QString();
 }
 
 } // namespace
@@ -90,6 +108,15 @@ private slots:
         QVERIFY2(commandLine.output().contains(outputHolds), qPrintable(commandLine.output()));
         QVERIFY(commandLine.output().endsWith(QLatin1Char('\n')));
         QVERIFY(commandLine.paths().isEmpty());
+    }
+
+    void versionNamesTheLibheifTheConverterLoads()
+    {
+        const QString version = converterLibheifVersion();
+        QVERIFY(!version.isEmpty());
+        const CommandLine commandLine = CommandLine::parse(arguments({u"--version"_s}), Here);
+        QCOMPARE(commandLine.output(),
+                 QStringLiteral("quillmoor " QUILLMOOR_VERSION "\nlibheif %1\n").arg(version));
     }
 
     void namesThePathsNotFoundOnce()

@@ -53,14 +53,30 @@ EnvironmentGuard::~EnvironmentGuard()
 
 namespace ConversionSupport {
 
+bool runs(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+QString outputOf(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    process.waitForFinished(120000);
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
 bool makePicture(const QString &path, QSize size)
 {
     const QString geometry = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
-    QProcess convert;
-    convert.start(RealConverter,
-                  {QStringLiteral("-size"), geometry, QStringLiteral("gradient:red-blue"), path});
-    return convert.waitForFinished(120000) && convert.exitStatus() == QProcess::NormalExit &&
-           convert.exitCode() == 0 && QFile::exists(path);
+    return runs(RealConverter,
+                {QStringLiteral("-size"), geometry, QStringLiteral("gradient:red-blue"), path}) &&
+           QFile::exists(path);
 }
 
 QSize decodedSize(const QString &path)

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QProcessEnvironment>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -70,6 +71,13 @@ inline const QByteArray FakeJpeg = QByteArray("\xFF\xD8\xFF"
                                               "\xFF\xD9");
 // The real ImageMagick converter (never the stand-in in /usr/local/bin).
 inline const QString RealConverter = QStringLiteral("/usr/bin/convert");
+// Runs a program to its end (two minutes at most), with the environment given or this process's own;
+// true when it exited with 0.
+bool runs(const QString &program, const QStringList &arguments,
+          const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+// What a program printed on its standard output, run to its end (two minutes at most).
+QString outputOf(const QString &program, const QStringList &arguments,
+                 const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
 // Makes a picture of the given size and writes it in the format of the path's extension (HEIC, PNG...).
 bool makePicture(const QString &path, QSize size);
 // The size of a JPEG (or any picture) that decodes; an invalid size when it does not.

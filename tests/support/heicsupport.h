@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+// HEIC photos for the tests, and conversions of them made the way the program runs the converter.
+namespace HeicSupport {
+
+// Writes the picture as a HEIC file with libheif's heif-enc (through a PNG beside it: heif-enc keeps the
+// PNG's colour profile, and its text "XML:com.adobe.xmp" as the XMP packet), with heif-enc's options.
+bool encode(const QImage &picture, const QString &path, const QStringList &options = {});
+// A small picture with some detail, for conversions whose pixels are compared.
+QImage testPicture(QSize size = QSize(96, 64));
+
+// A photo from an iPhone on iOS 18 (Display P3 profile, Exif, an HDR gain map), copied into the folder:
+// the shared copy is read-only. Empty when it could not be copied.
+QString copyIphonePhoto(const QString &folder);
+// Whether the installed libheif reads such photos (1.18.2 or newer); older ones refuse them.
+bool libheifReadsIphonePhotos();
+
+// Converts as the program does: "-define filename:literal=true <input> <extra> -quality 85 <output>",
+// with MAGICK_CONFIGURE_PATH set to configureFolder, or unset when none is given (the system's own
+// configuration only). True when the converter succeeded.
+bool convert(const QString &input, const QString &output, const QStringList &extra = {},
+             const QString &configureFolder = QString());
+
+} // namespace HeicSupport

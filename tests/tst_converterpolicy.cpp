@@ -1,0 +1,125 @@
+#include "conversion/converterresources.h"
+#include "conversionsupport.h"
+#include "heicsupport.h"
+#include "testfiles.h"
+
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The converter's policy that the build embeds, placed beside the delegate file as a run places them: the
+// size limits fit large phone photos and panoramas, every other rule stays the system's.
+namespace {
+
+const QStringList RaisedLimits = {QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("area"),
+                                  QStringLiteral("disk")};
+
+// The policies the converter read from each file, as it lists them (one line each), by the file's path.
+QMap<QString, QStringList> policiesByFile(const QString &configureFolder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MAGICK_CONFIGURE_PATH"), configureFolder);
+    const QString listing = ConversionSupport::outputOf(
+        ConversionSupport::RealConverter, {QStringLiteral("-list"), QStringLiteral("policy")}, environment);
+    QMap<QString, QStringList> policies;
+    QString file;
+    const QStringList lines = listing.split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("Path: ")))
+            file = line.mid(6);
+        else if (line.trimmed().startsWith(QLatin1String("Policy: ")))
+            policies[file].append(line.trimmed());
+        else if (!line.trimmed().isEmpty() && !policies[file].isEmpty())
+            policies[file].last() += QLatin1Char(' ') + line.trimmed();
+    }
+    return policies;
+}
+
+// The listing follows no order within a file: the lists are compared sorted.
+QStringList withoutRaisedLimits(QStringList policies)
+{
+    policies.sort();
+    policies.removeIf([](const QString &policy) {
+        return policy.startsWith(QLatin1String("Policy: Resource")) &&
+               std::any_of(RaisedLimits.begin(), RaisedLimits.end(), [&](const QString &name) {
+                   return policy.contains(QStringLiteral(" name: %1 ").arg(name));
+               });
+    });
+    return policies;
+}
+
+// A plain grey HEIC of the size, made from raw frames (no converter limit applies to heif-enc).
+bool makeGreyHeic(const QString &path, QSize size)
+{
+    const QString frames = path + QStringLiteral(".y4m");
+    const qsizetype lumaSize = qsizetype(size.width()) * size.height();
+    const QByteArray header = QStringLiteral("YUV4MPEG2 W%1 H%2 F1:1 Ip A1:1 C420jpeg\nFRAME\n")
+                                  .arg(size.width())
+                                  .arg(size.height())
+                                  .toLatin1();
+    return TestFiles::writeFile(frames, header + QByteArray(lumaSize + lumaSize / 2, char(128))) &&
+           ConversionSupport::runs(QStringLiteral("heif-enc"),
+                                   {QStringLiteral("-p"), QStringLiteral("preset=ultrafast"), frames,
+                                    QStringLiteral("-o"), path}) &&
+           QFile::remove(frames);
+}
+
+} // namespace
+
+class TestConverterPolicy : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_sandbox;
+    QString m_converterFolder;
+
+private slots:
+    void initTestCase()
+    {
+        m_converterFolder = m_sandbox.filePath(QStringLiteral("converter"));
+        QVERIFY(TestFiles::writeFile(m_converterFolder + QStringLiteral("/policy.xml"),
+                                     TestFiles::readFile(QStringLiteral(EMBEDDED_POLICY_FILE))));
+        QVERIFY(TestFiles::writeFile(m_converterFolder + QStringLiteral("/delegates.xml"),
+                                     TestFiles::readFile(QStringLiteral(EMBEDDED_DELEGATES_FILE))));
+    }
+
+    void theProgramCarriesThePolicy()
+    {
+        QCOMPARE(EmbeddedConverterResources().LoadResData(107),
+                 TestFiles::readFile(QStringLiteral(EMBEDDED_POLICY_FILE)));
+    }
+
+    void everyOtherRuleIsTheSystems()
+    {
+        const QMap<QString, QStringList> policies = policiesByFile(m_converterFolder);
+        const QStringList own = policies.value(m_converterFolder + QStringLiteral("/policy.xml"));
+        const QStringList system = policies.value(QStringLiteral("/etc/ImageMagick-6/policy.xml"));
+        QVERIFY2(!system.isEmpty(), qPrintable(policies.keys().join(QLatin1Char(' '))));
+        QCOMPARE(own.size() - withoutRaisedLimits(own).size(), RaisedLimits.size());
+        QCOMPARE(withoutRaisedLimits(own), withoutRaisedLimits(system));
+    }
+
+    // The 200-megapixel photo needs 3.2 GB of free space in the temporary folder for the converter's cache.
+    void largePhotosConvertOnlyWithThePolicy_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("panorama 16,500 pixels wide") << QSize(16500, 64);
+        QTest::newRow("200 megapixels, upright") << QSize(12240, 16320);
+    }
+
+    void largePhotosConvertOnlyWithThePolicy()
+    {
+        QFETCH(QSize, size);
+        const QString photo = m_sandbox.filePath(QStringLiteral("large.heic"));
+        const QString jpeg = m_sandbox.filePath(QStringLiteral("large.jpg"));
+        QVERIFY(makeGreyHeic(photo, size));
+        QVERIFY(!HeicSupport::convert(photo, jpeg));
+        QVERIFY(HeicSupport::convert(photo, jpeg, {}, m_converterFolder));
+        QCOMPARE(QImageReader(jpeg).size(), size);
+        QFile::remove(jpeg);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConverterPolicy)
+#include "tst_converterpolicy.moc"
