@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conversion/heifphoto.h"
 #include "conversion/pendingoutput.h"
 #include "conversion/runningprocess.h"
 
@@ -15,6 +16,8 @@ struct ConversionItem
     QString outputPath;
     QString argumentText;
     int quality = 0;
+    // Its colour profile and XMP for the JPEG, and its size.
+    HeifPhoto::Metadata photo;
     // What its converter is expected to need, for deciding how many run at once.
     qint64 memoryNeed = 0;
     // Why it gets no converter at all (its JPEG would be the original itself, it is no regular file...).

@@ -9,6 +9,8 @@
 #include "conversion/convertercapacity.h"
 #include "conversion/converterprovisioning.h"
 #include "conversion/converterresources.h"
+#include "conversion/heifphoto.h"
+#include "conversion/metadataarguments.h"
 #include "conversion/outputnames.h"
 #include "conversion/pathhelpers.h"
 #include "conversion/progresssink.h"
@@ -19,6 +21,9 @@
 #include "platform/shell.h"
 
 #include <QFileInfo>
+
+#include <chrono>
+#include <future>
 
 #include <sys/stat.h>
 
@@ -45,6 +50,39 @@ bool isOtherThanRegularFile(const QString &path)
 {
     struct stat status = {};
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode);
+}
+
+// Writes the photo's colour profile and XMP into the converter folder; the arguments that put them into
+// the JPEG. Throws StepFailure when a file cannot be written.
+QStringList writeMetadata(const RunFolder &folder, const ConversionItem &item)
+{
+    QString icc;
+    QString xmp;
+    if (!item.photo.iccProfile.isEmpty()) {
+        icc = folder.filePath(MetadataArguments::iccFileName(item.index));
+        folder.writeFile(MetadataArguments::iccFileName(item.index), item.photo.iccProfile, false);
+    }
+    if (!item.photo.xmp.isEmpty()) {
+        xmp = folder.filePath(MetadataArguments::xmpFileName(item.index));
+        folder.writeFile(MetadataArguments::xmpFileName(item.index), item.photo.xmp, false);
+    }
+    return MetadataArguments::forFiles(icc, xmp);
+}
+
+void removeMetadata(const RunFolder &folder, const ConversionItem &item)
+{
+    QFile::remove(folder.filePath(MetadataArguments::iccFileName(item.index)));
+    QFile::remove(folder.filePath(MetadataArguments::xmpFileName(item.index)));
+}
+
+// libheif's reason for not reading a photo. Finding it decodes the photo, which takes a while for a large
+// one: it is done beside the window, which goes on processing its events meanwhile.
+QString unreadableReason(const QString &path)
+{
+    std::future<QString> reason = std::async(std::launch::async, HeifPhoto::unreadableReason, path);
+    while (reason.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        EventPump::yieldAndWait(10);
+    return reason.get();
 }
 
 } // namespace
@@ -144,6 +182,7 @@ void ConversionRun::provideConverter(Job &job)
     const int label = is64 ? 114 : 122;
     provideFile(job, label, is64 ? Converter64 : Converter32, ConverterFileName, true);
     provideFile(job, label + 4, is64 ? Delegates64 : Delegates32, DelegatesFileName, false);
+    provideFile(job, label + 4, ConverterPolicy, PolicyFileName, false);
     job.environment = QProcessEnvironment::systemEnvironment();
     // The converter reads its configuration from its own folder, and from nowhere that others can write.
     job.environment.insert(QStringLiteral("MAGICK_CONFIGURE_PATH"), job.folder->path());
@@ -231,7 +270,9 @@ void ConversionRun::chooseOutput(Job &job, ConversionItem &item)
             item.outputPath = job.names.claim(item.outputPath);
         }
         item.argumentText = ArgumentText(item.inputPath, item.quality, item.outputPath);
-        item.memoryNeed = ConverterCapacity::memoryFor(0);
+        if (!item.refused)
+            item.photo = HeifPhoto::readMetadata(item.inputPath);
+        item.memoryNeed = ConverterCapacity::memoryFor(item.photo.pixelCount);
     });
 }
 
@@ -249,7 +290,15 @@ void ConversionRun::launch(Job &job, ConversionItem &item)
         item.refusal = item.output->error();
         return;
     }
-    const ProcessCommand command = commandFor(job, item);
+    QStringList metadataArguments;
+    try {
+        metadataArguments = writeMetadata(*job.folder, item);
+    } catch (const StepFailure &failure) {
+        item.refused = true;
+        item.refusal = failure.description();
+        return;
+    }
+    const ProcessCommand command = commandFor(job, item, metadataArguments);
     if (onCommand)
         onCommand(command);
     item.process = std::make_unique<RunningProcess>();
@@ -329,25 +378,32 @@ void ConversionRun::finish(Job &job, ConversionItem &item)
         job.failures.add(item.index, fileName, item.refusal);
         return;
     }
+    removeMetadata(*job.folder, item);
     const ProcessOutcome outcome = item.process->outcome();
     const bool exited = outcome.started && !outcome.crashed && outcome.exitCode == 0;
     if (exited && item.output->commit())
         return;
     item.output->discard();
-    const QString said = ConversionFailures::ReasonFrom(outcome.errorOutput);
-    job.failures.add(item.index, fileName, exited && said.isEmpty() ? item.output->error() : said);
+    // The converter names the output when it could not read the photo; libheif says why it could not.
+    QString reason = exited ? QString() : unreadableReason(item.inputPath);
+    if (reason.isEmpty())
+        reason = ConversionFailures::ReasonFrom(outcome.errorOutput);
+    job.failures.add(item.index, fileName, exited && reason.isEmpty() ? item.output->error() : reason);
 }
 
-ProcessCommand ConversionRun::commandFor(const Job &job, const ConversionItem &item) const
+ProcessCommand ConversionRun::commandFor(const Job &job, const ConversionItem &item,
+                                         const QStringList &metadataArguments) const
 {
     ProcessCommand command;
     command.program = job.folder->filePath(ConverterFileName);
     // Absolute paths and literal file names: a name like "50%d.heic", "a[1].heic", "-x.heic" or
     // "|x.heic" is a file, never an instruction to the converter. It writes a new file of the run's own,
     // which becomes the JPEG only once it is complete.
-    command.arguments = {QStringLiteral("-define"),     QStringLiteral("filename:literal=true"),
-                         absolute(item.inputPath),      QStringLiteral("-quality"),
-                         QString::number(item.quality), item.output->temporaryPath()};
+    command.arguments = QStringList{QStringLiteral("-define"), QStringLiteral("filename:literal=true"),
+                                    absolute(item.inputPath)}
+                        << metadataArguments
+                        << QStringList{QStringLiteral("-quality"), QString::number(item.quality),
+                                       item.output->temporaryPath()};
     command.commandLine = job.converterCommand + item.argumentText;
     command.environment = job.environment;
     // Several converters at once share the cores between them, one each.

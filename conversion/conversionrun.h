@@ -85,7 +85,8 @@ private:
     void startMore(Job &job);
     bool hasRoomFor(const Job &job, const ConversionItem &item) const;
     void finish(Job &job, ConversionItem &item);
-    ProcessCommand commandFor(const Job &job, const ConversionItem &item) const;
+    ProcessCommand commandFor(const Job &job, const ConversionItem &item,
+                              const QStringList &metadataArguments) const;
 
     ConversionContext m_context;
     bool m_isConverting = false;

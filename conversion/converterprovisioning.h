@@ -11,9 +11,12 @@ constexpr int Converter32 = 103;
 constexpr int Converter64 = 104;
 constexpr int Delegates32 = 105;
 constexpr int Delegates64 = 106;
+// The converter's policy: the system's security rules, with size limits that fit large phone photos.
+constexpr int ConverterPolicy = 107;
 
 inline const QString ConverterFileName = QStringLiteral("convert.exe");
 inline const QString DelegatesFileName = QStringLiteral("delegates.xml");
+inline const QString PolicyFileName = QStringLiteral("policy.xml");
 
 // "64" on a 64-bit system; any other value selects the 32-bit pair.
 QString SystemBitness();

@@ -139,7 +139,11 @@ QString unreadableReason(const QString &path)
     heif_error error = photo.error();
     if (!failed(error))
         error = decodePrimary(photo.primary());
-    return failed(error) ? QString::fromUtf8(error.message) : QString();
+    // libheif words its reasons "error: sub-error: details" and calls a sub-error it cannot name
+    // "Unspecified", which tells the user nothing; some end in a line break.
+    return failed(error)
+               ? QString::fromUtf8(error.message).remove(QStringLiteral(": Unspecified")).simplified()
+               : QString();
 }
 
 QString libheifVersion()

@@ -2,6 +2,16 @@
 
 namespace MetadataArguments {
 
+QString iccFileName(int item)
+{
+    return QStringLiteral("photo%1.icc").arg(item);
+}
+
+QString xmpFileName(int item)
+{
+    return QStringLiteral("photo%1.xmp").arg(item);
+}
+
 QStringList forFiles(const QString &iccFile, const QString &xmpFile)
 {
     QStringList arguments;

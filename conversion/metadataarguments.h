@@ -6,10 +6,10 @@
 // The converter arguments that put a photo's ICC profile and XMP packet, written to files, into the JPEG.
 namespace MetadataArguments {
 
-// The converter tells a profile's kind by the file's extension (and silently skips a file without one):
-// the files must end in ".icc" and ".xmp", as these names do.
-inline const QString IccFileName = QStringLiteral("photo.icc");
-inline const QString XmpFileName = QStringLiteral("photo.xmp");
+// The names of one list item's files in the run's converter folder. The converter tells a profile's kind by
+// the file's extension (and silently skips a file without one): they end in ".icc" and ".xmp".
+QString iccFileName(int item);
+QString xmpFileName(int item);
 
 // The arguments for the files given (an empty path for one the photo does not have). They go right after
 // the input file and before "-quality". The ICC profile is assigned, never converted to: any profile the

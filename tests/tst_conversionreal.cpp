@@ -1,3 +1,4 @@
+#include "conversion/heifphoto.h"
 #include "conversionrunfixture.h"
 #include "testfiles.h"
 
@@ -147,12 +148,14 @@ private slots:
         QCOMPARE(lines.mid(0, 3), (QStringList{QStringLiteral("Done."), QString(),
                                                QStringLiteral("4 of 7 files could not be converted:")}));
         QCOMPARE(lines.size(), 7);
-        QVERIFY(lines.at(3).startsWith(QLatin1String("empty.heic: ")));
-        QVERIFY(lines.at(4).startsWith(QLatin1String("truncated.heic: ")));
-        QVERIFY(lines.at(5).startsWith(QLatin1String("text.heic: ")));
-        QVERIFY2(lines.at(6).startsWith(QLatin1String("vanished.heic: unable to open image")),
+        // libheif says why it cannot read a photo, where the converter would only name the output.
+        QCOMPARE(lines.at(3), QStringLiteral("empty.heic: Invalid input: Unexpected end of file"));
+        QCOMPARE(lines.at(4), QStringLiteral("truncated.heic: ") + HeifPhoto::unreadableReason(fixture.path(
+                                                                       QStringLiteral("truncated.heic"))));
+        QVERIFY2(lines.at(4).contains(QLatin1String("Invalid input")), qPrintable(lines.at(4)));
+        QCOMPARE(lines.at(5), QStringLiteral("text.heic: not a HEIF/HEIC picture"));
+        QVERIFY2(lines.at(6).startsWith(QLatin1String("vanished.heic: Input file does not exist")),
                  qPrintable(lines.at(6)));
-        QVERIFY(!lines.at(6).contains(QLatin1String("@ error/")));
         QCOMPARE(ConversionSupport::decodedSize(fixture.path(QStringLiteral("good.jpg"))), QSize(64, 48));
         QCOMPARE(ConversionSupport::decodedSize(fixture.path(QStringLiteral("good2.jpg"))), QSize(64, 48));
         // A PNG under a HEIC name is still a picture: it is converted.
@@ -220,9 +223,9 @@ private slots:
         fixture.run->start();
 
         const QStringList lines = messageLines(fixture.shell);
-        QCOMPARE(lines.size(), 3 + 10 + 1);
+        QVERIFY2(lines.size() == 3 + 10 + 1, qPrintable(lines.join(QLatin1Char('|'))));
         QCOMPARE(lines.at(2), QStringLiteral("12 of 13 files could not be converted:"));
-        QVERIFY(lines.at(3).startsWith(QLatin1String("missing1.heic: unable to open image")));
+        QVERIFY(lines.at(3).startsWith(QLatin1String("missing1.heic: Input file does not exist")));
         QVERIFY(lines.at(12).startsWith(QLatin1String("missing10.heic: ")));
         QCOMPARE(lines.last(), QStringLiteral("and 2 more."));
         QVERIFY(QFile::exists(fixture.path(QStringLiteral("good.jpg"))));

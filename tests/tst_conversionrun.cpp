@@ -165,8 +165,8 @@ private slots:
         QCOMPARE(fixture.bar.texts.last(), QStringLiteral("Progress Bar"));
         QCOMPARE(waitPointer, (QList<bool>{true, true, true, true}));
         QCOMPARE(fixture.pointer.value(), MousePointer::Default);
-        QCOMPARE(converterFiles,
-                 (QStringList{QStringLiteral("convert.exe"), QStringLiteral("delegates.xml")}));
+        QCOMPARE(converterFiles, (QStringList{QStringLiteral("convert.exe"), QStringLiteral("delegates.xml"),
+                                              QStringLiteral("policy.xml")}));
         QCOMPARE(runFolders, (QList<int>{1, 1, 1, 1}));
         QVERIFY(fixture.converterFolderFiles().isEmpty());
         QVERIFY(!fixture.run->IsConverting());
@@ -271,9 +271,9 @@ private slots:
     {
         QTest::addColumn<QString>("bitness");
         QTest::addColumn<QList<int>>("loaded");
-        QTest::newRow("64") << "64" << QList<int>{104, 106};
-        QTest::newRow("32") << "32" << QList<int>{103, 105};
-        QTest::newRow("empty") << "" << QList<int>{103, 105};
+        QTest::newRow("64") << "64" << QList<int>{104, 106, 107};
+        QTest::newRow("32") << "32" << QList<int>{103, 105, 107};
+        QTest::newRow("empty") << "" << QList<int>{103, 105, 107};
     }
 
     void theSystemsBitnessChoosesTheResources()
@@ -295,7 +295,7 @@ private slots:
         addInput(fixture, QStringLiteral("a.heic"));
         fixture.run->start();
         QCOMPARE(fixture.fileResources()->loaded,
-                 QSysInfo::WordSize == 64 ? (QList<int>{104, 106}) : (QList<int>{103, 105}));
+                 QSysInfo::WordSize == 64 ? (QList<int>{104, 106, 107}) : (QList<int>{103, 105, 107}));
         QCOMPARE(fixture.commands.size(), 1);
     }
 
@@ -420,7 +420,8 @@ private slots:
         QFETCH(QString, line);
         ConversionRunFixture fixture(FakeConverter);
         addInput(fixture, QStringLiteral("good.heic"));
-        addInput(fixture, QStringLiteral("bad.heic"));
+        // A photo that libheif reads: what the converter said is all there is to tell.
+        fixture.addPicture(QStringLiteral("bad.heic"));
         // An output left by an earlier run does not count as this run's.
         QVERIFY(TestFiles::writeFile(fixture.path(QStringLiteral("bad.jpg")), "earlier"));
         QFile(fixture.path(QStringLiteral("bad.jpg")))
@@ -520,7 +521,9 @@ private slots:
             ConversionRunFixture fixture(FakeConverter);
             fixture.jobs = jobs;
             for (const char *name : {"one/slow.heic", "two/slow.heic", "bad.heic", "c.heic", "d.heic"})
-                addInput(fixture, QLatin1String(name));
+                QVERIFY(QString::fromLatin1(name) == QLatin1String("bad.heic")
+                            ? !fixture.addPicture(QLatin1String(name)).isEmpty()
+                            : !addInput(fixture, QLatin1String(name)).isEmpty());
             fixture.option1 = true;
             fixture.option2 = false;
             fixture.text1 = fixture.folder(QStringLiteral("out"));

@@ -3,7 +3,9 @@
 #include "heicsupport.h"
 #include "testfiles.h"
 
+#include <QDir>
 #include <QImageReader>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -46,22 +48,6 @@ QStringList withoutRaisedLimits(QStringList policies)
                });
     });
     return policies;
-}
-
-// A plain grey HEIC of the size, made from raw frames (no converter limit applies to heif-enc).
-bool makeGreyHeic(const QString &path, QSize size)
-{
-    const QString frames = path + QStringLiteral(".y4m");
-    const qsizetype lumaSize = qsizetype(size.width()) * size.height();
-    const QByteArray header = QStringLiteral("YUV4MPEG2 W%1 H%2 F1:1 Ip A1:1 C420jpeg\nFRAME\n")
-                                  .arg(size.width())
-                                  .arg(size.height())
-                                  .toLatin1();
-    return TestFiles::writeFile(frames, header + QByteArray(lumaSize + lumaSize / 2, char(128))) &&
-           ConversionSupport::runs(QStringLiteral("heif-enc"),
-                                   {QStringLiteral("-p"), QStringLiteral("preset=ultrafast"), frames,
-                                    QStringLiteral("-o"), path}) &&
-           QFile::remove(frames);
 }
 
 } // namespace
@@ -111,9 +97,14 @@ private slots:
     void largePhotosConvertOnlyWithThePolicy()
     {
         QFETCH(QSize, size);
+        // The converter keeps the pixels of a 200-megapixel photo on disk twice over.
+        constexpr qint64 CacheBytes = 4LL * 1024 * 1024 * 1024;
+        if (qint64(size.width()) * size.height() > 100'000'000 &&
+            QStorageInfo(QDir::tempPath()).bytesAvailable() < CacheBytes)
+            QSKIP("Too little free space in the temporary folder for a 200-megapixel photo");
         const QString photo = m_sandbox.filePath(QStringLiteral("large.heic"));
         const QString jpeg = m_sandbox.filePath(QStringLiteral("large.jpg"));
-        QVERIFY(makeGreyHeic(photo, size));
+        QVERIFY(HeicSupport::makeGreyHeic(photo, size));
         QVERIFY(!HeicSupport::convert(photo, jpeg));
         QVERIFY(HeicSupport::convert(photo, jpeg, {}, m_converterFolder));
         QCOMPARE(QImageReader(jpeg).size(), size);

@@ -18,29 +18,6 @@ const QByteArray Xmp = QByteArrayLiteral(
     "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:subject><rdf:Bag>"
     "<rdf:li>harbour</rdf:li></rdf:Bag></dc:subject></rdf:Description></rdf:RDF></x:xmpmeta>");
 
-// The XMP packet of a JPEG: the APP1 segment that starts with Adobe's XMP name.
-QByteArray jpegXmp(const QByteArray &jpeg)
-{
-    const QByteArray name("http://ns.adobe.com/xap/1.0/", 29); // with its closing zero
-    qsizetype at = 2;                                          // after the start-of-image marker
-    while (at + 4 <= jpeg.size() && quint8(jpeg[at]) == 0xFF && quint8(jpeg[at + 1]) != 0xDA) {
-        const int length = quint8(jpeg[at + 2]) << 8 | quint8(jpeg[at + 3]);
-        const QByteArray segment = jpeg.mid(at + 4, length - 2);
-        if (quint8(jpeg[at + 1]) == 0xE1 && segment.startsWith(name))
-            return segment.mid(name.size());
-        at += 2 + length;
-    }
-    return {};
-}
-
-// The Exif fields and the orientation of a picture, as the converter reads them.
-QString exifOf(const QString &path)
-{
-    return ConversionSupport::outputOf(
-        QStringLiteral("identify"),
-        {QStringLiteral("-format"), QStringLiteral("%[orientation]\n%[EXIF:*]"), path});
-}
-
 QImage pixelsOf(const QString &path)
 {
     QImage image(path);
@@ -85,9 +62,10 @@ private slots:
         const HeifPhoto::Metadata metadata = HeifPhoto::readMetadata(photo);
         QVERIFY(!metadata.iccProfile.isEmpty());
         QCOMPARE(metadata.xmp.isEmpty(), iphonePhoto);
-        const QString icc = folder + QLatin1Char('/') + MetadataArguments::IccFileName;
-        const QString xmp =
-            metadata.xmp.isEmpty() ? QString() : folder + QLatin1Char('/') + MetadataArguments::XmpFileName;
+        const QString icc = folder + QLatin1Char('/') + MetadataArguments::iccFileName(1);
+        const QString xmp = metadata.xmp.isEmpty()
+                                ? QString()
+                                : folder + QLatin1Char('/') + MetadataArguments::xmpFileName(1);
         QVERIFY(TestFiles::writeFile(icc, metadata.iccProfile));
         QVERIFY(xmp.isEmpty() || TestFiles::writeFile(xmp, metadata.xmp));
 
@@ -96,11 +74,11 @@ private slots:
         QVERIFY(HeicSupport::convert(photo, plain));
         QVERIFY(HeicSupport::convert(photo, kept, MetadataArguments::forFiles(icc, xmp)));
         QCOMPARE(QImage(kept).colorSpace().iccProfile(), metadata.iccProfile);
-        QCOMPARE(jpegXmp(TestFiles::readFile(kept)), metadata.xmp);
+        QCOMPARE(HeicSupport::jpegXmp(TestFiles::readFile(kept)), metadata.xmp);
         QCOMPARE(pixelsOf(kept), pixelsOf(plain));
-        QCOMPARE(exifOf(kept), exifOf(plain));
+        QCOMPARE(HeicSupport::exifOf(kept), HeicSupport::exifOf(plain));
         if (iphonePhoto)
-            QVERIFY(exifOf(kept).contains(QLatin1String("Model=iPhone 15 Pro")));
+            QVERIFY(HeicSupport::exifOf(kept).contains(QLatin1String("Model=iPhone 15 Pro")));
     }
 
     // A picture that already has a profile when the converter reads it keeps its values too.
@@ -110,7 +88,7 @@ private slots:
         picture.setColorSpace(QColorSpace::AdobeRgb);
         const QString png = m_sandbox.filePath(QStringLiteral("adobergb.png"));
         QVERIFY(picture.save(png));
-        const QString icc = m_sandbox.filePath(MetadataArguments::IccFileName);
+        const QString icc = m_sandbox.filePath(MetadataArguments::iccFileName(1));
         const QByteArray p3 = QColorSpace(QColorSpace::DisplayP3).iccProfile();
         QVERIFY(TestFiles::writeFile(icc, p3));
         const QString plain = m_sandbox.filePath(QStringLiteral("plain.jpg"));

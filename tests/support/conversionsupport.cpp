@@ -24,7 +24,11 @@ void RecordingProgressSink::setBarText(const QString &text)
 }
 
 FileConverterResources::FileConverterResources(const QString &converterFile, const QString &delegatesFile)
-    : m_files{{103, converterFile}, {104, converterFile}, {105, delegatesFile}, {106, delegatesFile}}
+    : m_files{{103, converterFile},
+              {104, converterFile},
+              {105, delegatesFile},
+              {106, delegatesFile},
+              {107, QStringLiteral(EMBEDDED_POLICY_FILE)}}
 {
 }
 

@@ -32,7 +32,8 @@ private:
     QString m_text = QStringLiteral("Progress Bar");
 };
 
-// Converter resources read from files: a test's own converter, or the real one the build embeds.
+// Converter resources read from files: a test's own converter, or the real one the build embeds, with the
+// delegate file given and the build's converter policy.
 class FileConverterResources : public ConverterResources
 {
 public:

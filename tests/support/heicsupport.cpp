@@ -2,6 +2,7 @@
 
 #include "conversion/heifphoto.h"
 #include "conversionsupport.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,6 +59,42 @@ bool convert(const QString &input, const QString &output, const QStringList &ext
         QStringList{QStringLiteral("-define"), QStringLiteral("filename:literal=true"), input} + extra +
         QStringList{QStringLiteral("-quality"), QStringLiteral("85"), output};
     return ConversionSupport::runs(ConversionSupport::RealConverter, arguments, environment);
+}
+
+QByteArray jpegXmp(const QByteArray &jpeg)
+{
+    const QByteArray name("http://ns.adobe.com/xap/1.0/", 29); // with its closing zero
+    qsizetype at = 2;                                          // after the start-of-image marker
+    while (at + 4 <= jpeg.size() && quint8(jpeg[at]) == 0xFF && quint8(jpeg[at + 1]) != 0xDA) {
+        const int length = quint8(jpeg[at + 2]) << 8 | quint8(jpeg[at + 3]);
+        const QByteArray segment = jpeg.mid(at + 4, length - 2);
+        if (quint8(jpeg[at + 1]) == 0xE1 && segment.startsWith(name))
+            return segment.mid(name.size());
+        at += 2 + length;
+    }
+    return {};
+}
+
+QString exifOf(const QString &path)
+{
+    return ConversionSupport::outputOf(
+        QStringLiteral("identify"),
+        {QStringLiteral("-format"), QStringLiteral("%[orientation]\n%[EXIF:*]"), path});
+}
+
+bool makeGreyHeic(const QString &path, QSize size)
+{
+    const QString frames = path + QStringLiteral(".y4m");
+    const qsizetype lumaSize = qsizetype(size.width()) * size.height();
+    const QByteArray header = QStringLiteral("YUV4MPEG2 W%1 H%2 F1:1 Ip A1:1 C420jpeg\nFRAME\n")
+                                  .arg(size.width())
+                                  .arg(size.height())
+                                  .toLatin1();
+    return TestFiles::writeFile(frames, header + QByteArray(lumaSize + lumaSize / 2, char(128))) &&
+           ConversionSupport::runs(QStringLiteral("heif-enc"),
+                                   {QStringLiteral("-p"), QStringLiteral("preset=ultrafast"), frames,
+                                    QStringLiteral("-o"), path}) &&
+           QFile::remove(frames);
 }
 
 } // namespace HeicSupport

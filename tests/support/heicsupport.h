@@ -25,4 +25,12 @@ bool libheifReadsIphonePhotos();
 bool convert(const QString &input, const QString &output, const QStringList &extra = {},
              const QString &configureFolder = QString());
 
+// A plain grey HEIC of the size, made from raw frames (no converter limit applies to heif-enc).
+bool makeGreyHeic(const QString &path, QSize size);
+
+// The XMP packet of a JPEG: the APP1 segment that starts with Adobe's XMP name; empty when there is none.
+QByteArray jpegXmp(const QByteArray &jpeg);
+// The Exif fields and the orientation of a picture, as the converter reads them.
+QString exifOf(const QString &path);
+
 } // namespace HeicSupport
