@@ -1,6 +1,8 @@
 #include "app/commandline.h"
 
 #include "conversion/heifphoto.h"
+#include "conversion/pathhelpers.h"
+#include "filelist/fileattributes.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -97,16 +99,21 @@ CommandLine CommandLine::parse(const QStringList &arguments, const QString &curr
     return result;
 }
 
-QString CommandLine::notFoundMessage(const QStringList &missing)
+bool CommandLine::isAddable(const QString &path)
+{
+    return PathExists(path) && !FileAttributes::isSpecialFile(path);
+}
+
+QString CommandLine::notAddedMessage(const QStringList &notAdded)
 {
     constexpr qsizetype Shown = 10;
-    QString text = missing.size() == 1
-                       ? QStringLiteral("This file or folder was not found and was not added:")
-                       : QStringLiteral("These files or folders were not found and were not added:");
+    QString text = notAdded.size() == 1
+                       ? QStringLiteral("This was not added (not found, or not a regular file):")
+                       : QStringLiteral("These were not added (not found, or not regular files):");
     text += QLatin1Char('\r');
-    for (qsizetype i = 0; i < qMin(Shown, missing.size()); ++i)
-        text += QLatin1Char('\r') + missing.at(i);
-    if (missing.size() > Shown)
-        text += QStringLiteral("\r(and %1 more)").arg(missing.size() - Shown);
+    for (qsizetype i = 0; i < qMin(Shown, notAdded.size()); ++i)
+        text += QLatin1Char('\r') + notAdded.at(i);
+    if (notAdded.size() > Shown)
+        text += QStringLiteral("\r(and %1 more)").arg(notAdded.size() - Shown);
     return text;
 }

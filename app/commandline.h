@@ -31,8 +31,11 @@ public:
     QString output() const { return m_output; }
     int exitCode() const { return m_action == Action::Fail ? 2 : 0; }
 
-    // Tells the user, once, which of the paths given were not found and so not added.
-    static QString notFoundMessage(const QStringList &missing);
+    // True when a path given can be added: an existing file or folder, but no pipe, socket or device (the
+    // converter would wait on one for ever).
+    static bool isAddable(const QString &path);
+    // Tells the user, once, which of the paths given were not added.
+    static QString notAddedMessage(const QStringList &notAdded);
 
 private:
     Action m_action = Action::Run;

@@ -1,6 +1,7 @@
 #include "app/form1.h"
 
 #include "app/outputfolderbrowse.h"
+#include "app/plainframestyle.h"
 #include "app/samplefiles.h"
 #include "app/settingsstore.h"
 #include "app/textprogressbar.h"
@@ -65,9 +66,17 @@ Form1::Form1(Form1Context context, QWidget *parent)
     createConversionRun();
     connectHandlers();
     m_pointer.onChanged = [this](MousePointer value) { showPointer(value); };
-    // The window keeps working with what the user sets; the user hears once that it won't be remembered.
-    m_context.settings.onWriteFailure = [this](const QString &reason) {
-        m_context.shell.showMessage(Texts::SettingsNotSaved.arg(reason), QString(), Shell::Icon::Warning);
+    // The window keeps working with what the user sets; the user hears once that it won't be remembered,
+    // or where a damaged settings file was kept. The store may speak while the window loads, before the
+    // application title is set: the boxes name the program themselves.
+    const auto tell = [this](const QString &text) {
+        m_context.shell.showMessage(text, Texts::ProductName, Shell::Icon::Warning);
+    };
+    m_context.settings.onWriteFailure = [tell](const QString &reason) {
+        tell(Texts::SettingsNotSaved.arg(reason));
+    };
+    m_context.settings.onDamagedFileKept = [tell](const QString &copy) {
+        tell(Texts::SettingsDamaged.arg(copy));
     };
 }
 
@@ -99,6 +108,8 @@ QRadioButton *Form1::makeOption(QWidget *parent, const char *name, const QString
     auto *radioButton = new QRadioButton(caption, parent);
     radioButton->setObjectName(QLatin1String(name));
     radioButton->setGeometry(place);
+    // Its background is the window's colour (white in the plain look), not the grey of a button face.
+    radioButton->setBackgroundRole(QPalette::Window);
     // The two options are kept exclusive by the program: a start-up may restore both as cleared.
     radioButton->setAutoExclusive(false);
     return radioButton;
@@ -128,6 +139,9 @@ void Form1::createControls()
     setPlainBackground(Qt::white);
     for (QWidget *widget : plainBackgroundWidgets())
         widget->setAutoFillBackground(true);
+    m_plainFrameStyle = new PlainFrameStyle;
+    m_plainFrameStyle->setParent(this);
+    setPlainFrames(true);
     setMouseTracking(true);
     installEventFilter(this);
 }
@@ -183,20 +197,6 @@ void Form1::createSaveOptionFrame()
     PushButton9 = makeButton(Frame3, "PushButton9", QStringLiteral("..."), twips(6000, 300, 600, 345));
     Option2 = makeOption(Frame2, "Option2", QStringLiteral("Save results in folder of original file"),
                          twips(240, 1410, 3615, 255));
-}
-
-QList<QWidget *> Form1::plainBackgroundWidgets()
-{
-    return {this, Frame1, Frame2, Frame3, Option1, Option2};
-}
-
-void Form1::setPlainBackground(const QColor &colour)
-{
-    for (QWidget *widget : plainBackgroundWidgets()) {
-        QPalette palette = widget->palette();
-        palette.setColor(QPalette::Window, colour);
-        widget->setPalette(palette);
-    }
 }
 
 void Form1::setTabOrder()
@@ -391,18 +391,4 @@ void Form1::closeEvent(QCloseEvent *event)
     // was saved when it changed.
     EventPump::requestShutdown();
     QWidget::closeEvent(event);
-}
-
-QString AppTitleFromProductName(const QString &productName)
-{
-    if (!productName.contains(QLatin1Char(' ')))
-        return productName;
-    QString title = productName;
-    do {
-        const qsizetype space = title.lastIndexOf(QLatin1Char(' '));
-        if (space < 0)
-            break;
-        title.truncate(space);
-    } while (title.size() > 40);
-    return title;
 }

@@ -19,6 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSlider;
+class QStyle;
 class QTreeView;
 class SettingsStore;
 class Shell;
@@ -112,6 +113,8 @@ private:
     // The window and the controls that show its background: white until a skin gives them the button face.
     QList<QWidget *> plainBackgroundWidgets();
     void setPlainBackground(const QColor &colour);
+    // The frames drawn as plain lines with nothing inside (the plain look), or as the style draws them.
+    void setPlainFrames(bool plain);
     void setTabOrder();
     void connectHandlers();
     void createConversionRun();
@@ -134,6 +137,7 @@ private:
     ErrorReport m_errorReport;
     QCursor m_handCursor;
     bool m_hasHandCursor = false;
+    QStyle *m_plainFrameStyle = nullptr;
     ListReorder *m_listReorder = nullptr;
     ListRemoval *m_listRemoval = nullptr;
     std::unique_ptr<ConversionRun> m_conversionRun;

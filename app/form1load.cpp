@@ -1,5 +1,6 @@
 // The main window's load sequence and the pieces of its look.
 #include "app/cursorfile.h"
+#include "app/desktopfolder.h"
 #include "app/form1.h"
 #include "app/samplefiles.h"
 #include "app/settingsstore.h"
@@ -67,7 +68,7 @@ void Form1::Form_Load()
     trap.step(132, [this] { m_fileList.setColumnHeader(QStringLiteral("HEIC File(s)")); });
     trap.step(134, [this] { ListView1->header()->resizeSection(0, twipsToPixels(7000)); });
     trap.step(136, [this] {
-        Text1->setText(m_context.settings.ReadSetting(SettingKey::Text1, GetDesktopFolder()));
+        Text1->setText(m_context.settings.ReadSetting(SettingKey::Text1, DesktopFolderOrStandIn()));
     });
     RestoreOptions(trap);
 }
@@ -104,6 +105,7 @@ void Form1::ApplySkin()
         return;
     // The button-face colour for the window and the controls that showed white, then the skin itself.
     setPlainBackground(palette().color(QPalette::Button));
+    setPlainFrames(false);
     QFile skin(skinFile);
     if (!skin.open(QIODevice::ReadOnly))
         throw StepFailure(skin.errorString());
@@ -128,4 +130,38 @@ void Form1::OpenHomePageAtRandom()
 void Form1::SetAppTitle()
 {
     m_context.shell.setAppTitle(AppTitleFromProductName(Texts::ProductName));
+}
+
+QList<QWidget *> Form1::plainBackgroundWidgets()
+{
+    return {this, Frame1, Frame2, Frame3, Option1, Option2};
+}
+
+void Form1::setPlainBackground(const QColor &colour)
+{
+    for (QWidget *widget : plainBackgroundWidgets()) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Window, colour);
+        widget->setPalette(palette);
+    }
+}
+
+void Form1::setPlainFrames(bool plain)
+{
+    for (QGroupBox *frame : {Frame1, Frame2, Frame3})
+        frame->setStyle(plain ? m_plainFrameStyle : nullptr);
+}
+
+QString AppTitleFromProductName(const QString &productName)
+{
+    if (!productName.contains(QLatin1Char(' ')))
+        return productName;
+    QString title = productName;
+    do {
+        const qsizetype space = title.lastIndexOf(QLatin1Char(' '));
+        if (space < 0)
+            break;
+        title.truncate(space);
+    } while (title.size() > 40);
+    return title;
 }

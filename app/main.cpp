@@ -38,10 +38,10 @@ bool printListAndExit()
     return qEnvironmentVariableIntValue("QUILLMOOR_PRINT_LIST_AND_EXIT") == 1;
 }
 
-int printList(Form1 &form, const QStringList &missing)
+int printList(Form1 &form, const QStringList &notAdded)
 {
-    for (const QString &path : missing)
-        std::fprintf(stderr, "not found: %s\n", path.toLocal8Bit().constData());
+    for (const QString &path : notAdded)
+        std::fprintf(stderr, "not added: %s\n", path.toLocal8Bit().constData());
     for (const QString &item : form.fileList().items())
         std::printf("%s\n", item.toLocal8Bit().constData());
     return 0;
@@ -75,19 +75,20 @@ int main(int argc, char *argv[])
         form.randomDraw = [] { return 0.0; };
 
     form.Form_Load();
-    // Paths given on the command line are added as a drop adds them; those not found are named once.
-    QStringList found;
-    QStringList missing;
+    // Paths given on the command line are added as a drop adds them; those not found, and pipes, sockets
+    // and devices, are named once.
+    QStringList addable;
+    QStringList notAdded;
     for (const QString &path : commandLine.paths())
-        (PathExists(path) ? found : missing).append(path);
-    form.addPaths(found);
+        (CommandLine::isAddable(path) ? addable : notAdded).append(path);
+    form.addPaths(addable);
     if (printListAndExit())
-        return printList(form, missing);
+        return printList(form, notAdded);
 
     form.show();
-    if (!missing.isEmpty())
+    if (!notAdded.isEmpty())
         QTimer::singleShot(0, &form,
-                           [&shell, missing] { shell.message(CommandLine::notFoundMessage(missing)); });
+                           [&shell, notAdded] { shell.message(CommandLine::notAddedMessage(notAdded)); });
     const int exitCode = application.exec();
     // Converters still at work when the window was closed finish their photos; the window is gone already.
     UnfinishedConversions::finishAll();

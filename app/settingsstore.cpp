@@ -3,6 +3,7 @@
 #include "app/errortrap.h"
 #include "app/texts.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -101,19 +102,39 @@ QString SettingsStore::ReadSetting(SettingKey key, const QString &defaultText) c
 
 void SettingsStore::WriteSetting(SettingKey key, const QString &value)
 {
-    if (m_unsaved.isEmpty()) {
+    if (m_unsaved.isEmpty() && keepDamagedFile()) {
         m_settings->setValue(qualifiedKey(key), value);
         m_settings->sync();
         if (!lastWriteFailed())
             return;
+        m_unwritableFile = m_settings->fileName();
     }
     // Once the store has failed, everything set afterwards lives in memory for the rest of the session.
     m_unsaved.insert(key, value);
     if (!m_failureReported) {
         m_failureReported = true;
         if (onWriteFailure)
-            onWriteFailure(describeWriteFailure(m_settings->fileName()));
+            onWriteFailure(describeWriteFailure(m_unwritableFile));
     }
+}
+
+// A damaged file reads as a format error, and what Qt could not parse in it is gone from the store: the
+// first write would replace the file with the rest. So before that write the file is copied aside (over an
+// older copy); when no copy can be made, nothing is written over it.
+bool SettingsStore::keepDamagedFile()
+{
+    if (m_damageHandled || m_settings->status() != QSettings::FormatError)
+        return true;
+    const QString copy = m_settings->fileName() + QStringLiteral(".damaged");
+    QFile::remove(copy);
+    if (!QFile::copy(m_settings->fileName(), copy)) {
+        m_unwritableFile = copy;
+        return false;
+    }
+    m_damageHandled = true;
+    if (onDamagedFileKept)
+        onDamagedFileKept(copy);
+    return true;
 }
 
 bool SettingsStore::lastWriteFailed() const

@@ -24,7 +24,8 @@ enum class SettingKey
 
 // The per-user store of text values under the application name "Tarnwick" and the section "Quillmoor".
 // Every write goes to disk at once. A store that cannot be written keeps what was set in memory for the
-// rest of the session and tells its owner once, through onWriteFailure.
+// rest of the session and tells its owner once, through onWriteFailure. A file that could not be read
+// whole is kept beside it as "<file>.damaged" before the first write (onDamagedFileKept).
 class SettingsStore
 {
 public:
@@ -42,6 +43,9 @@ public:
 
     // Called once, with a plain description, the first time a write cannot be saved.
     std::function<void(const QString &reason)> onWriteFailure;
+    // Called once, with the copy's path, when a file that could not be read whole was kept aside before the
+    // first write replaced it (a write keeps only what could be read).
+    std::function<void(const QString &copy)> onDamagedFileKept;
 
     // Typed conversions of stored text; both throw StepFailure ("Type mismatch", "Overflow") on bad text.
     // A number is rounded to the nearest integer, halves to the even neighbour.
@@ -54,9 +58,12 @@ public:
     }
 
 private:
+    bool keepDamagedFile();
     bool lastWriteFailed() const;
 
     std::unique_ptr<QSettings> m_settings;
     QHash<SettingKey, QString> m_unsaved; // what could not be written, so that reads still see it
+    QString m_unwritableFile;             // what could not be written, for the description
     bool m_failureReported = false;
+    bool m_damageHandled = false;
 };

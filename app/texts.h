@@ -21,6 +21,9 @@ inline const QString HelpMessage =
 inline const QString SettingsNotSaved = QStringLiteral(
     "Your settings can't be saved (%1).\r\rQuillmoor keeps working with the choices you make now, "
     "but it will not remember them after it is closed.");
+inline const QString SettingsDamaged =
+    QStringLiteral("Part of your settings file could not be read.\r\rThe damaged file was kept as %1; "
+                   "your settings are saved in a new one.");
 
 // Where each trapped handler reports from.
 namespace Location {

@@ -30,10 +30,12 @@ void AddFilesInFolderTree(const QString &folder, const QString &pattern, FileLis
 void GetSubDirectories2016(QStringList &folders, bool recurse, ErrorReport &report);
 
 // The bare names of the files in one folder that match a wildcard pattern (case-insensitive, "*" and "?",
-// "*.*" matching every name), in listing order; hidden files included, folders excluded.
+// "*.*" matching every name), in listing order (by name without regard to case); hidden files included;
+// only names for which FileExists holds.
 QStringList GetFilesInFolder(const QString &folder, const QString &pattern);
 
-// True when the path names an existing file that is not a folder; never fails.
+// True when the path names a regular file that can be looked at (stat'ed), links followed; not a folder,
+// pipe, socket or device, nor a name in a folder that can be listed but not searched. Never fails.
 bool FileExists(const QString &path);
 
 // True when a folder name holds a control character, "?", a character from 127 to 159, or bytes that

@@ -28,7 +28,8 @@ bool statPath(const QString &path, struct stat &info, bool followLinks)
 bool hasHiddenName(const QString &path)
 {
     const QString trimmed = withoutTrailingSeparator(path);
-    return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1).startsWith(QLatin1Char('.'));
+    const qsizetype nameStart = trimmed.lastIndexOf(QLatin1Char('/')) + 1;
+    return nameStart < trimmed.size() && trimmed.at(nameStart) == QLatin1Char('.');
 }
 
 int typeBits(const struct stat &info)
@@ -69,10 +70,16 @@ std::optional<FolderId> folderId(const QString &path)
     return FolderId{quint64(info.st_dev), quint64(info.st_ino)};
 }
 
-bool isNonFolder(const QString &path)
+bool isRegularFile(const QString &path)
 {
     struct stat info;
-    return statPath(path, info, true) && !S_ISDIR(info.st_mode);
+    return statPath(path, info, true) && S_ISREG(info.st_mode);
+}
+
+bool isSpecialFile(const QString &path)
+{
+    struct stat info;
+    return statPath(path, info, true) && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
 }
 
 } // namespace FileAttributes

@@ -31,8 +31,11 @@ struct FolderId
 };
 // The identity of the folder a path leads to, links followed; nothing when it is not a folder.
 std::optional<FolderId> folderId(const QString &path);
-// True when the path leads to anything but a folder, links followed. Never fails.
-bool isNonFolder(const QString &path);
+// True when the path can be looked at (stat'ed) and leads to a regular file, links followed. Never fails.
+bool isRegularFile(const QString &path);
+// True when the path leads to a pipe, a socket or a device, links followed: reading one may block for
+// ever, so they are never listed. Never fails.
+bool isSpecialFile(const QString &path);
 
 } // namespace FileAttributes
 

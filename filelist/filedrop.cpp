@@ -2,6 +2,7 @@
 
 #include "conversion/pathhelpers.h"
 #include "filelist/addfolder.h"
+#include "filelist/fileattributes.h"
 #include "filelist/filelist.h"
 #include "filelist/filelisttexts.h"
 
@@ -13,7 +14,7 @@ void AddDroppedPaths(const QStringList &paths, FileList &list, ErrorReport &repo
         // Each folder is scanned on its own, so two dropped folders add each one's files once.
         if (FolderExists(path))
             AddFolder::AddFilesInFolderTree(path, FileListTexts::EveryFile, list, report);
-        else
+        else if (!FileAttributes::isSpecialFile(path))
             list.Add(path);
     }
 }

@@ -6,12 +6,13 @@
 #include <functional>
 
 class QAbstractItemView;
+class QDropEvent;
 class QMimeData;
 
-// Makes a list view accept files and folders dragged from the desktop: data without local files is
-// refused while it is dragged, and a drop hands the dropped paths, in their order, to the handler. The
-// handler runs just after the drop has been accepted, so a long folder scan never keeps the drag source
-// waiting.
+// Makes a list view, header and all, accept files and folders dragged from the desktop, always as a copy:
+// data without local files, or from a source that allows no copy, is refused while it is dragged, and a
+// drop hands the dropped paths, in their order, to the handler. The handler runs just after the drop has
+// been accepted, so a long folder scan never keeps the drag source waiting.
 class FileDropTarget : public QObject
 {
     Q_OBJECT
@@ -28,5 +29,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Takes a drag or a drop as a copy; false when it refuses it.
+    static bool acceptAsCopy(QDropEvent *event);
+
     Handler m_handler;
 };

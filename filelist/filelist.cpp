@@ -15,6 +15,15 @@ void FileList::checkPosition(int position) const
         throw StepFailure(QStringLiteral("Index out of bounds"));
 }
 
+void FileList::Add(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    beginInsertRows({}, Count(), Count() + int(paths.size()) - 1);
+    m_items.append(paths);
+    endInsertRows();
+}
+
 QString FileList::Text(int position) const
 {
     checkPosition(position);

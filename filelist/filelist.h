@@ -14,6 +14,8 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     void Add(const QString &path);
+    // Appends several items in their order, as one change of the list.
+    void Add(const QStringList &paths);
     int Count() const { return int(m_items.size()); }
     // The text of the item at a position from 1 to Count().
     QString Text(int position) const;

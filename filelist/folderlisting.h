@@ -3,27 +3,22 @@
 #include "filelist/fileattributes.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
-// One folder's entries as the file system lists them, read straight from the directory, so that a scan
-// of a large tree does not pay for file information it never looks at: an entry that the directory calls
-// a regular file is taken as one; folders, links and entries of unknown kind are looked at through the
-// open folder, links followed.
+class WildcardPattern;
+
+// One folder's entries, read straight from the directory so that a scan of a large tree does not pay for
+// file information it never looks at, and given in listing order: the names sorted without regard to
+// case, ties broken by the exact name (the order in which the photos' own file systems list them; a Linux
+// folder lists its entries in an order that looks random).
 namespace FolderListing {
 
-enum class EntryType
+struct Subfolder
 {
-    File,
-    Folder,
-    Other
-};
-
-struct Entry
-{
-    QString name;   // decoded from the file system's bytes; undecodable bytes become U+FFFD
-    EntryType type; // what the entry leads to, links followed; Other for pipes, devices, dangling links
-    FileAttributes::FolderId folderId; // for folders
+    QString name; // decoded from the file system's bytes; undecodable bytes become U+FFFD
+    FileAttributes::FolderId id;
 };
 
 // Why a folder could not be listed: no permission to read it, or no such folder (anymore).
@@ -35,8 +30,22 @@ enum class Failure
     Other
 };
 
-// Appends the folder's entries in listing order, "." and ".." left out. Entries read before a failure
-// are kept.
-Failure list(const QString &folder, std::vector<Entry> &entries);
+// What one reading of a folder found, each part in listing order.
+struct Listing
+{
+    std::vector<Subfolder> subfolders; // links followed; "." and ".." left out
+    QStringList files;                 // the names of the files that match the pattern, as `files` gives them
+};
+
+// Reads the folder once: its subfolders and, when a pattern is given, its files that match it (a scan that
+// is to add those files need not read each folder twice). What was read before a failure is kept.
+Failure read(const QString &folder, const WildcardPattern *pattern, Listing &listing);
+
+// The names of the folder's files that match the pattern, in listing order: the entries that can be
+// looked at (stat'ed, links followed) and are regular files. Folders, pipes, sockets, devices and dangling
+// links are left out, and so is every name of a folder that can be listed but not searched. A name is
+// looked at as the list will spell it, so one whose bytes did not decode is left out too, unless a file
+// of the decoded name exists.
+QStringList files(const QString &folder, const WildcardPattern &pattern);
 
 } // namespace FolderListing

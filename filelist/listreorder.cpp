@@ -52,7 +52,10 @@ void ListReorder::ListView1_MouseMove(const QPoint &position)
 {
     if (!m_held)
         return;
-    const QModelIndex hit = m_view->indexAt(position);
+    // Outside the list there is no item under the pointer (the view would answer with rows scrolled out of
+    // sight there, far from the dragged one).
+    const QModelIndex hit =
+        m_view->viewport()->rect().contains(position) ? m_view->indexAt(position) : QModelIndex();
     if (!m_dragged.isValid() || !hit.isValid())
         return;
     // Identical texts never swap: the move would change nothing the user could see.

@@ -23,7 +23,7 @@ public:
     void ListView1_MouseDown();
     // Ends the hold; the list's pointer becomes the arrow. The picked-up item stays picked up.
     void ListView1_MouseUp();
-    // One pointer move at a position within the viewport.
+    // One pointer move at a position in viewport coordinates; beyond the viewport it swaps nothing.
     void ListView1_MouseMove(const QPoint &position);
 
     bool held() const { return m_held; }

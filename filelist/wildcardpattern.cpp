@@ -1,6 +1,20 @@
 #include "filelist/wildcardpattern.h"
 
-WildcardPattern::WildcardPattern(const QString &pattern) : m_pattern(pattern.toCaseFolded())
+#include "filelist/casefold.h"
+
+namespace {
+
+QString folded(const QString &text)
+{
+    QString result(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        result[i] = QChar(char16_t(foldedNameUnit(text.at(i))));
+    return result;
+}
+
+} // namespace
+
+WildcardPattern::WildcardPattern(const QString &pattern) : m_pattern(folded(pattern))
 {
     m_hasDotStar = m_pattern.endsWith(QLatin1String(".*"));
     if (m_hasDotStar)
@@ -12,14 +26,15 @@ bool WildcardPattern::matches(const QString &name) const
 {
     if (m_matchesEverything)
         return true;
-    const QString folded = name.toCaseFolded();
-    if (matchFolded(m_pattern, folded))
+    if (matchFolded(m_pattern, name))
         return true;
-    return m_hasDotStar && !folded.contains(QLatin1Char('.')) && matchFolded(m_withoutDotStar, folded);
+    return m_hasDotStar && !name.contains(QLatin1Char('.')) && matchFolded(m_withoutDotStar, name);
 }
 
 // The usual greedy match with one point of return: after a "*", a mismatch retries the text one
-// character further on. Linear in practice, and never worse than the product of both lengths.
+// character further on. Linear in practice, and never worse than the product of both lengths. The name's
+// characters are folded as they are compared: a folded copy of every name listed would cost more than the
+// whole match.
 bool WildcardPattern::matchFolded(const QString &pattern, const QString &name)
 {
     qsizetype p = 0;
@@ -27,7 +42,8 @@ bool WildcardPattern::matchFolded(const QString &pattern, const QString &name)
     qsizetype starP = -1;
     qsizetype starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern.at(p) == QLatin1Char('?') || pattern.at(p) == name.at(n))) {
+        if (p < pattern.size() &&
+            (pattern.at(p) == QLatin1Char('?') || pattern.at(p).unicode() == foldedNameUnit(name.at(n)))) {
             ++p;
             ++n;
         } else if (p < pattern.size() && pattern.at(p) == QLatin1Char('*')) {

@@ -13,6 +13,7 @@ public:
     bool matches(const QString &name) const;
 
 private:
+    // Matches a folded pattern against a name as it is.
     static bool matchFolded(const QString &pattern, const QString &name);
 
     QString m_pattern;        // case-folded

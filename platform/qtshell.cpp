@@ -1,11 +1,11 @@
 #include "platform/qtshell.h"
 
+#include "platform/folderdialog.h"
 #include "platform/openfilesdialog.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QUrl>
@@ -62,9 +62,11 @@ QStringList QtShell::openFileNames(const QString &title, const QString &filterNa
 
 QString QtShell::chooseFolder(const QString &title, const QString &initialFolder)
 {
-    const QString start = QFileInfo(initialFolder).isDir() ? initialFolder : QString();
-    const QString chosen =
-        QFileDialog::getExistingDirectory(m_owner, title, start, QFileDialog::ShowDirsOnly);
+    QFileDialog dialog(m_owner, title);
+    setUpFolderDialog(dialog, initialFolder);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QString chosen = dialog.selectedFiles().value(0);
     return chosen.isEmpty() ? QString() : QDir::toNativeSeparators(chosen);
 }
 

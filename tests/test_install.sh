@@ -45,18 +45,20 @@ env -u DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/quillmoor" --no-such-option >"$wo
 [ ! -s "$work/out" ] || fail "unknown option printed to stdout"
 grep -q '^Usage: quillmoor' "$work/err" || fail "unknown option printed no usage"
 
-# Two files (one relative, one by a name with spaces), a folder, and a path that is not there; started
-# through a symbolic link to the launcher, as from ~/.local/bin.
+# Two files (one relative, one by a name with spaces), a folder, a path that is not there and a pipe (which
+# would keep the converter waiting for ever); started through a symbolic link to the launcher, as from
+# ~/.local/bin.
 mkdir -p "$work/data/Trip/day 2" "$work/home" "$work/config" "$work/links"
 : >"$work/data/b c.HEIC"
 : >"$work/data/a.heic"
 : >"$work/data/Trip/IMG_0001.HEIC"
 : >"$work/data/Trip/day 2/IMG_0002.HEIC"
+mkfifo "$work/data/pipe.heic"
 ln -s "$prefix/bin/quillmoor" "$work/links/quillmoor"
 cd "$work/data"
 HOME=$work/home XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=offscreen QUILLMOOR_PRINT_LIST_AND_EXIT=1 \
-    "$work/links/quillmoor" "b c.HEIC" "$work/data/a.heic" Trip missing.heic >"$work/list" 2>"$work/err" ||
-    fail "the installed program did not start: $(cat "$work/err")"
+    "$work/links/quillmoor" "b c.HEIC" "$work/data/a.heic" Trip missing.heic pipe.heic >"$work/list" \
+    2>"$work/err" || fail "the installed program did not start: $(cat "$work/err")"
 cat >"$work/expected" <<END
 $work/data/b c.HEIC
 $work/data/a.heic
@@ -64,7 +66,8 @@ $work/data/Trip/IMG_0001.HEIC
 $work/data/Trip/day 2/IMG_0002.HEIC
 END
 diff "$work/expected" "$work/list" || fail "the list does not hold the paths in order"
-grep -qx "not found: $work/data/missing.heic" "$work/err" || fail "the missing path was not named"
+grep -qx "not added: $work/data/missing.heic" "$work/err" || fail "the missing path was not named"
+grep -qx "not added: $work/data/pipe.heic" "$work/err" || fail "the pipe was not named"
 
 # The installed program found its sample photos beside itself and recorded them.
 grep -q '^Snapshot=.' "$work/config/Tarnwick/Tarnwick.ini" || fail "no sample record"

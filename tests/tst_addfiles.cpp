@@ -4,9 +4,9 @@
 #include "formfixture.h"
 #include "platform/openfilesdialog.h"
 #include "sandboxtree.h"
+#include "testfiles.h"
 
 #include <QFileDialog>
-#include <QFileSystemModel>
 #include <QPushButton>
 #include <QtTest>
 
@@ -178,15 +178,8 @@ private slots:
         QCOMPARE(dialog.fileMode(), QFileDialog::ExistingFiles);
         QCOMPARE(dialog.nameFilters(), QStringList{u"HEIC Files (*.hei*)"_s});
 
-        auto *model = dialog.findChild<QFileSystemModel *>();
-        QVERIFY(model);
-        const QModelIndex root = model->index(folder.root());
-        QTRY_COMPARE(model->rowCount(root), 5);
-        QStringList listed;
-        for (int row = 0; row < model->rowCount(root); ++row)
-            listed.append(model->index(row, 0, root).data().toString());
-        listed.sort();
-        QCOMPARE(listed, (QStringList{u"IMG_0001.HEIC"_s, u"a.heic"_s, u"b.heif"_s, u"c.Heif"_s, u"sub"_s}));
+        QCOMPARE(TestFiles::namesShown(dialog, folder.root(), 5),
+                 (QStringList{u"IMG_0001.HEIC"_s, u"a.heic"_s, u"b.heif"_s, u"c.Heif"_s, u"sub"_s}));
     }
 };
 

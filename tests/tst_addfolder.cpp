@@ -34,27 +34,6 @@ QStringList sorted(QStringList list)
     return list;
 }
 
-// The order the import promises, worked out level by level from the file system's own listing order.
-QStringList levelOrder(const QString &root)
-{
-    QStringList result;
-    QStringList level{root};
-    while (!level.isEmpty()) {
-        QStringList next;
-        for (const QString &folder : std::as_const(level)) {
-            const QDir dir(folder);
-            const QStringList files = dir.entryList(QDir::Files, QDir::Unsorted);
-            for (const QString &name : files)
-                result.append(dir.filePath(name));
-            const QStringList subfolders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
-            for (const QString &name : subfolders)
-                next.append(dir.filePath(name));
-        }
-        level = next;
-    }
-    return result;
-}
-
 } // namespace
 
 class TestAddFolder : public QObject
@@ -68,16 +47,23 @@ private slots:
         ScanPacer::setInterval(0);
     }
 
-    void filesComeLevelByLevelAndEveryImportAddsThemAgain()
+    // Level by level: the chosen folder's files, then its children's, then its grandchildren's (grouped by
+    // parent, in the parents' order); each folder's names by name without regard to case, then exactly.
+    // Made in an order that is not that one, forwards or backwards.
+    void filesComeLevelByLevelInNameOrderAndEveryImportAddsThemAgain()
     {
         SandboxTree tree;
-        for (const char *name : {"r1.heic", "b/b1.heic", "b/b2.heic", "b/bb/bb1.heic", "a/a1.heic",
-                                 "a/aa/aaa/deep.heic", "c/cc/cc1.heic", "r2.heic", "empty/"}) {
+        for (const char *name : {"r2.heic", "b/B2.heic", "IMG_0023.HEIC", "b/bb/bb1.heic", "a/a1.heic",
+                                 "R1.heic", "img_0016.heic", "b/b1.heic", "a/aa/aaa/deep.heic",
+                                 "C/cc/cc1.heic", "IMG_0033.heic", "r1.heic", "Ba/x.heic", "empty/"}) {
             const QString relative = QLatin1String(name);
             relative.endsWith(QLatin1Char('/')) ? tree.folder(relative) : tree.file(relative);
         }
-        const QStringList expected = levelOrder(tree.root());
-        QCOMPARE(expected.size(), 8);
+        QStringList expected;
+        for (const char *name :
+             {"img_0016.heic", "IMG_0023.HEIC", "IMG_0033.heic", "R1.heic", "r1.heic", "r2.heic", "a/a1.heic",
+              "b/b1.heic", "b/B2.heic", "Ba/x.heic", "b/bb/bb1.heic", "C/cc/cc1.heic", "a/aa/aaa/deep.heic"})
+            expected.append(tree.path(QLatin1String(name)));
         FileList list;
         QCOMPARE(import(tree.root(), QStringLiteral("*.heic"), &list), expected);
         QCOMPARE(import(tree.root(), QStringLiteral("*.heic"), &list), expected + expected);
@@ -241,6 +227,8 @@ private slots:
                                         tree.path(QStringLiteral("shortcut/b.heic"))}));
     }
 
+    // A folder that cannot be read is dropped with everything below it; one that can be listed but not
+    // searched gives names that cannot be looked at, so none of its files is listed.
     void unreadableFoldersAreDroppedSilently()
     {
         if (::geteuid() == 0)
@@ -250,10 +238,16 @@ private slots:
         const QString top = tree.file(QStringLiteral("t.heic"));
         tree.file(QStringLiteral("locked/l.heic"));
         tree.file(QStringLiteral("locked/inner/i.heic"));
-        QVERIFY(::chmod(QFile::encodeName(tree.path(QStringLiteral("locked"))).constData(), 0) == 0);
-        QCOMPARE(sorted(import(tree.root(), QStringLiteral("*.heic"))), sorted({keep, top}));
+        tree.file(QStringLiteral("listed/n.heic"));
+        const QByteArray locked = QFile::encodeName(tree.path(QStringLiteral("locked")));
+        const QByteArray listed = QFile::encodeName(tree.path(QStringLiteral("listed")));
+        QVERIFY(::chmod(locked.constData(), 0) == 0 && ::chmod(listed.constData(), 0444) == 0);
+        QCOMPARE(import(tree.root(), QStringLiteral("*.heic")), (QStringList{top, keep}));
         QCOMPARE(import(tree.path(QStringLiteral("locked")), QStringLiteral("*.heic")), QStringList{});
-        ::chmod(QFile::encodeName(tree.path(QStringLiteral("locked"))).constData(), 0755);
+        QCOMPARE(AddFolder::GetFilesInFolder(tree.path(QStringLiteral("listed")), QStringLiteral("*.*")),
+                 QStringList{});
+        ::chmod(locked.constData(), 0755);
+        ::chmod(listed.constData(), 0755);
     }
 
     void aFolderDeletedDuringTheScanIsPassedOver()
@@ -308,6 +302,7 @@ private slots:
         QVERIFY(shell.messages.isEmpty());
     }
 
+    // Only a regular file that can be looked at (stat'ed) exists for the folder import.
     void fileExistsOnlyForFiles_data()
     {
         QTest::addColumn<QString>("relative");
@@ -319,6 +314,11 @@ private slots:
         QTest::newRow("dangling link") << QStringLiteral("dangling") << false;
         QTest::newRow("a file used as a folder") << QStringLiteral("f.heic/x") << false;
         QTest::newRow("empty path") << QString() << false;
+        QTest::newRow("pipe") << QStringLiteral("pipe.heic") << false;
+        QTest::newRow("link to a pipe") << QStringLiteral("pipelink.heic") << false;
+        QTest::newRow("device") << QStringLiteral("/dev/null") << false;
+        QTest::newRow("in a folder that can be listed, not searched")
+            << QStringLiteral("listed/in.heic") << false;
     }
 
     void fileExistsOnlyForFiles()
@@ -330,21 +330,34 @@ private slots:
         tree.folder(QStringLiteral("dir"));
         tree.link(QStringLiteral("f.heic"), QStringLiteral("link.heic"));
         tree.link(QStringLiteral("missing"), QStringLiteral("dangling"));
-        QCOMPARE(AddFolder::FileExists(relative.isEmpty() ? QString() : tree.path(relative)), exists);
+        QVERIFY(::mkfifo(QFile::encodeName(tree.path(QStringLiteral("pipe.heic"))).constData(), 0600) == 0);
+        tree.link(QStringLiteral("pipe.heic"), QStringLiteral("pipelink.heic"));
+        if (relative.startsWith(QLatin1String("listed/"))) {
+            if (::geteuid() == 0)
+                QSKIP("permissions do not stop root");
+            tree.file(relative);
+            QVERIFY(::chmod(QFile::encodeName(tree.path(QStringLiteral("listed"))).constData(), 0444) == 0);
+        }
+        const QString path =
+            relative.isEmpty() || relative.startsWith(QLatin1Char('/')) ? relative : tree.path(relative);
+        QCOMPARE(AddFolder::FileExists(path), exists);
+        ::chmod(QFile::encodeName(tree.path(QStringLiteral("listed"))).constData(), 0755);
     }
 
+    // Folders, pipes (also through a link) are not listed; the names come in listing order.
     void folderListingHoldsRegularFilesOnly()
     {
         SandboxTree tree;
         tree.file(QStringLiteral("a.heic"));
         tree.file(QStringLiteral(".b.heic"));
         tree.folder(QStringLiteral("c.heic"));
-        tree.link(QStringLiteral("a.heic"), QStringLiteral("d.heic"));
+        tree.link(QStringLiteral("a.heic"), QStringLiteral("D.heic"));
         tree.link(QStringLiteral("c.heic"), QStringLiteral("e.heic"));
         QVERIFY(::mkfifo(QFile::encodeName(tree.path(QStringLiteral("pipe.heic"))).constData(), 0600) == 0);
+        tree.link(QStringLiteral("pipe.heic"), QStringLiteral("f.heic"));
         QCOMPARE(
-            sorted(AddFolder::GetFilesInFolder(tree.root(), QStringLiteral("*.HEIC"))),
-            (QStringList{QStringLiteral(".b.heic"), QStringLiteral("a.heic"), QStringLiteral("d.heic")}));
+            AddFolder::GetFilesInFolder(tree.root(), QStringLiteral("*.HEIC")),
+            (QStringList{QStringLiteral(".b.heic"), QStringLiteral("a.heic"), QStringLiteral("D.heic")}));
         QCOMPARE(AddFolder::GetFilesInFolder(tree.path(QStringLiteral("missing")), QStringLiteral("*.*")),
                  QStringList{});
     }

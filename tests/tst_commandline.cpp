@@ -1,8 +1,11 @@
 #include "app/commandline.h"
 #include "conversionsupport.h"
+#include "sandboxtree.h"
 
 #include <QRegularExpression>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -119,18 +122,49 @@ private slots:
                  QStringLiteral("quillmoor " QUILLMOOR_VERSION "\nlibheif %1\n").arg(version));
     }
 
-    void namesThePathsNotFoundOnce()
+    void namesThePathsNotAddedOnce()
     {
-        QCOMPARE(CommandLine::notFoundMessage({QStringLiteral("/a/IMG_1.HEIC")}),
-                 QStringLiteral("This file or folder was not found and was not added:\r\r/a/IMG_1.HEIC"));
+        QCOMPARE(CommandLine::notAddedMessage({QStringLiteral("/a/IMG_1.HEIC")}),
+                 QStringLiteral("This was not added (not found, or not a regular file):\r\r/a/IMG_1.HEIC"));
         QStringList many;
         for (int i = 1; i <= 12; ++i)
             many.append(QStringLiteral("/a/IMG_%1.HEIC").arg(i));
-        const QString text = CommandLine::notFoundMessage(many);
+        const QString text = CommandLine::notAddedMessage(many);
         QVERIFY(
-            text.startsWith(QLatin1String("These files or folders were not found and were not added:\r\r")));
+            text.startsWith(QLatin1String("These were not added (not found, or not regular files):\r\r")));
         QVERIFY(text.contains(QLatin1String("\r/a/IMG_10.HEIC\r(and 2 more)")));
         QVERIFY(!text.contains(QLatin1String("IMG_11")));
+    }
+
+    // Files, links to them and folders can be added; a path that is not there, a dangling link, and pipes
+    // (also through a link) cannot: the converter would wait on a pipe for ever.
+    void onlyFilesAndFoldersCanBeAdded_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<bool>("addable");
+        QTest::newRow("file") << u"a.heic"_s << true;
+        QTest::newRow("link to a file") << u"link.heic"_s << true;
+        QTest::newRow("folder") << u"Trip"_s << true;
+        QTest::newRow("missing") << u"missing.heic"_s << false;
+        QTest::newRow("dangling link") << u"dangling.heic"_s << false;
+        QTest::newRow("pipe") << u"pipe.heic"_s << false;
+        QTest::newRow("link to a pipe") << u"pipelink.heic"_s << false;
+        QTest::newRow("device") << u"/dev/null"_s << false;
+    }
+
+    void onlyFilesAndFoldersCanBeAdded()
+    {
+        QFETCH(QString, relative);
+        QFETCH(bool, addable);
+        SandboxTree tree;
+        tree.file(u"a.heic"_s);
+        tree.folder(u"Trip"_s);
+        tree.link(u"a.heic"_s, u"link.heic"_s);
+        tree.link(u"missing.heic"_s, u"dangling.heic"_s);
+        QVERIFY(::mkfifo(QFile::encodeName(tree.path(u"pipe.heic"_s)).constData(), 0600) == 0);
+        tree.link(u"pipe.heic"_s, u"pipelink.heic"_s);
+        const QString path = relative.startsWith(QLatin1Char('/')) ? relative : tree.path(relative);
+        QCOMPARE(CommandLine::isAddable(path), addable);
     }
 };
 

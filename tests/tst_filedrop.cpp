@@ -3,6 +3,7 @@
 #include "platform/eventpump.h"
 #include "sandboxtree.h"
 
+#include <QHeaderView>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTreeView>
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -25,24 +27,59 @@ QMimeData *filesData(const QStringList &paths)
     return data;
 }
 
-// Drags the data over the list as the window system delivers it; true when the list would take it.
-bool dragOver(QWidget *viewport, const QMimeData *data)
+// How a drag source offers its data: the actions it allows, and the keys held, which tell it which one
+// to propose (none: a copy; Shift: a move; Alt: a link).
+struct Source
 {
-    QDragEnterEvent enter(QPoint(20, 20), Offered, data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(viewport, &enter);
-    QDragMoveEvent move(QPoint(30, 30), Offered, data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(viewport, &move);
-    return enter.isAccepted() && move.isAccepted() && move.dropAction() != Qt::IgnoreAction;
+    Qt::DropActions offered = Offered;
+    Qt::KeyboardModifiers keys = Qt::NoModifier;
+};
+
+// A drag as the window system delivers it: to the window, which finds the widget under the pointer. The
+// drag enters at a point of the window and moves there; the action the window answers with, IgnoreAction
+// when it refuses the data.
+Qt::DropAction enterAndMove(QWidget &window, QPoint at, const QMimeData *data, Source source)
+{
+    QDragEnterEvent enter(at, source.offered, data, Qt::LeftButton, source.keys);
+    QCoreApplication::sendEvent(window.windowHandle(), &enter);
+    QDragMoveEvent move(at, source.offered, data, Qt::LeftButton, source.keys);
+    QCoreApplication::sendEvent(window.windowHandle(), &move);
+    return enter.isAccepted() && move.isAccepted() ? move.dropAction() : Qt::IgnoreAction;
 }
 
-// Releases the data over the list, after dragging it there (Qt delivers a drop only to the widget that
-// took the drag's entry); true when the list took the drop.
-bool drop(QWidget *viewport, const QMimeData *data)
+// Drags the data over a point of the window and away again; the action the window answered with.
+Qt::DropAction dragOver(QWidget &window, QPoint at, const QMimeData *data, Source source = {})
 {
-    dragOver(viewport, data);
-    QDropEvent dropEvent(QPointF(30, 30), Offered, data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(viewport, &dropEvent);
-    return dropEvent.isAccepted();
+    const Qt::DropAction answer = enterAndMove(window, at, data, source);
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(window.windowHandle(), &leave);
+    return answer;
+}
+
+// Drags the data to a point of the window and drops it there; the action the drop was taken with,
+// IgnoreAction when it was refused.
+Qt::DropAction drop(QWidget &window, QPoint at, const QMimeData *data, Source source = {})
+{
+    enterAndMove(window, at, data, source);
+    QDropEvent dropEvent(at, source.offered, data, Qt::LeftButton, source.keys);
+    QCoreApplication::sendEvent(window.windowHandle(), &dropEvent);
+    return dropEvent.isAccepted() ? dropEvent.dropAction() : Qt::IgnoreAction;
+}
+
+// The window on screen: drags reach the widgets of a shown window only.
+Form1 &shownForm(FormFixture &fixture)
+{
+    Form1 &form = fixture.load();
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        qFatal("the window did not show");
+    return form;
+}
+
+// A point over the list's items, in the window's coordinates.
+QPoint overItems(Form1 &form)
+{
+    return form.ListView1->viewport()->mapTo(&form, QPoint(30, 30));
 }
 
 // Runs the action once, the first time the window processes its events (as a scan lets it do) after the
@@ -82,7 +119,7 @@ private slots:
     {
         QFETCH(QString, kind);
         FormFixture fixture;
-        Form1 &form = fixture.load();
+        Form1 &form = shownForm(fixture);
         QMimeData data;
         if (kind == QLatin1String("text"))
             data.setText(QStringLiteral("/etc/hostname"));
@@ -90,10 +127,78 @@ private slots:
             data.setImageData(QImage(4, 4, QImage::Format_RGB32));
         else
             data.setUrls({QUrl(QStringLiteral("https://tarnwick.example/a.heic"))});
-        QVERIFY(!dragOver(form.ListView1->viewport(), &data));
-        QVERIFY(!drop(form.ListView1->viewport(), &data));
+        QCOMPARE(dragOver(form, overItems(form), &data), Qt::IgnoreAction);
+        QCOMPARE(drop(form, overItems(form), &data), Qt::IgnoreAction);
         QTest::qWait(0);
         QCOMPARE(form.fileList().Count(), 0);
+    }
+
+    // Whatever action the drag source proposes, the list takes the drop as a copy (a source that sees its
+    // drag end as a move deletes the originals), over its items and over its column header alike. A source
+    // that allows no copy is refused.
+    void everyDropIsTakenAsACopyAnywhereOnTheList_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<Qt::DropActions>("offered");
+        QTest::addColumn<Qt::KeyboardModifiers>("keys");
+        QTest::addColumn<Qt::DropAction>("taken");
+        const Qt::DropActions copyOrMove = Qt::CopyAction | Qt::MoveAction;
+        const QString items = QStringLiteral("items");
+        const QString header = QStringLiteral("header");
+        QTest::newRow("items, a copy proposed")
+            << items << Offered << Qt::KeyboardModifiers() << Qt::CopyAction;
+        QTest::newRow("items, a move proposed")
+            << items << Offered << Qt::KeyboardModifiers(Qt::ShiftModifier) << Qt::CopyAction;
+        QTest::newRow("items, a link proposed")
+            << items << Offered << Qt::KeyboardModifiers(Qt::AltModifier) << Qt::CopyAction;
+        QTest::newRow("header, a copy proposed")
+            << header << copyOrMove << Qt::KeyboardModifiers() << Qt::CopyAction;
+        QTest::newRow("header, a move proposed")
+            << header << copyOrMove << Qt::KeyboardModifiers(Qt::ShiftModifier) << Qt::CopyAction;
+        QTest::newRow("items, only a move allowed")
+            << items << Qt::DropActions(Qt::MoveAction) << Qt::KeyboardModifiers() << Qt::IgnoreAction;
+        QTest::newRow("header, only a move allowed")
+            << header << Qt::DropActions(Qt::MoveAction) << Qt::KeyboardModifiers() << Qt::IgnoreAction;
+    }
+
+    void everyDropIsTakenAsACopyAnywhereOnTheList()
+    {
+        QFETCH(QString, where);
+        QFETCH(Qt::DropActions, offered);
+        QFETCH(Qt::KeyboardModifiers, keys);
+        QFETCH(Qt::DropAction, taken);
+        SandboxTree tree;
+        const QString photo = tree.file(QStringLiteral("IMG_0001.HEIC"));
+        FormFixture fixture;
+        Form1 &form = shownForm(fixture);
+        QHeaderView *header = form.ListView1->header();
+        const QPoint at = where == QLatin1String("header") ? header->mapTo(&form, header->rect().center())
+                                                           : overItems(form);
+        std::unique_ptr<QMimeData> data(filesData({photo}));
+        QCOMPARE(dragOver(form, at, data.get(), {offered, keys}), taken);
+        QCOMPARE(drop(form, at, data.get(), {offered, keys}), taken);
+        QTest::qWait(0);
+        QCOMPARE(form.fileList().items(), taken == Qt::CopyAction ? QStringList{photo} : QStringList());
+    }
+
+    // Pipes, sockets and devices are left out without a word, also behind a link or inside a dropped
+    // folder: the converter would wait on a pipe for ever.
+    void pipesAreLeftOut()
+    {
+        SandboxTree tree;
+        const QString photo = tree.file(QStringLiteral("a.heic"));
+        const QString inFolder = tree.file(QStringLiteral("photos/b.heic"));
+        for (const char *name : {"pipe.heic", "photos/pipe.heic"})
+            QVERIFY(::mkfifo(QFile::encodeName(tree.path(QLatin1String(name))).constData(), 0600) == 0);
+        tree.link(QStringLiteral("pipe.heic"), QStringLiteral("link.heic"));
+        FormFixture fixture;
+        Form1 &form = shownForm(fixture);
+        std::unique_ptr<QMimeData> data(
+            filesData({tree.path(QStringLiteral("pipe.heic")), photo, tree.path(QStringLiteral("link.heic")),
+                       QStringLiteral("/dev/null"), tree.path(QStringLiteral("photos"))}));
+        QCOMPARE(drop(form, overItems(form), data.get()), Qt::CopyAction);
+        QTRY_COMPARE(form.fileList().items(), (QStringList{photo, inFolder}));
+        QVERIFY(fixture.shell.messages.isEmpty());
     }
 
     void droppedFilesAndFoldersKeepTheirOrder()
@@ -108,13 +213,13 @@ private slots:
         const QString second = tree.file(QStringLiteral("IMG_0001.HEIC"));
         const QString missing = tree.path(QStringLiteral("not-there.heic"));
         FormFixture fixture;
-        Form1 &form = fixture.load();
+        Form1 &form = shownForm(fixture);
         form.fileList().Add(second);
 
         std::unique_ptr<QMimeData> data(filesData({first, tree.path(QStringLiteral("photos")),
                                                    tree.path(QStringLiteral("empty")), second, missing}));
-        QVERIFY(dragOver(form.ListView1->viewport(), data.get()));
-        QVERIFY(drop(form.ListView1->viewport(), data.get()));
+        QCOMPARE(dragOver(form, overItems(form), data.get()), Qt::CopyAction);
+        QCOMPARE(drop(form, overItems(form), data.get()), Qt::CopyAction);
         // Files as they are, even unknown or already listed ones; folders with their trees, in drop order.
         const QStringList expected = {second, first, inFolder, below, second, missing};
         QTRY_COMPARE(form.fileList().items(), expected);
@@ -129,10 +234,10 @@ private slots:
         const QString b = tree.file(QStringLiteral("one/two/b.heic"));
         const QString c = tree.file(QStringLiteral("three/c.heic"));
         FormFixture fixture;
-        Form1 &form = fixture.load();
+        Form1 &form = shownForm(fixture);
         std::unique_ptr<QMimeData> data(
             filesData({tree.path(QStringLiteral("one")), tree.path(QStringLiteral("three"))}));
-        QVERIFY(drop(form.ListView1->viewport(), data.get()));
+        QCOMPARE(drop(form, overItems(form), data.get()), Qt::CopyAction);
         QTRY_COMPARE(form.fileList().items(), (QStringList{a, b, c}));
         // Paths given on the command line take the same road.
         form.addPaths({tree.path(QStringLiteral("three")), a});
@@ -146,14 +251,14 @@ private slots:
         SandboxTree tree;
         tree.fileInEachFolder(10);
         FormFixture fixture;
-        Form1 &form = fixture.load();
+        Form1 &form = shownForm(fixture);
         int clearedAway = 0;
         const auto watch = onceListed(form.fileList(), [&] {
             clearedAway = form.fileList().Count();
             form.PushButton6->click();
         });
         std::unique_ptr<QMimeData> data(filesData({tree.root()}));
-        QVERIFY(drop(form.ListView1->viewport(), data.get()));
+        QCOMPARE(drop(form, overItems(form), data.get()), Qt::CopyAction);
         QTRY_VERIFY(clearedAway > 0 && form.fileList().Count() == 10 - clearedAway);
         QVERIFY(clearedAway < 10);
         const QStringList items = form.fileList().items();
@@ -168,10 +273,9 @@ private slots:
         SandboxTree tree;
         tree.fileInEachFolder(20);
         FormFixture fixture;
-        Form1 &form = fixture.load();
-        form.show();
+        Form1 &form = shownForm(fixture);
         std::unique_ptr<QMimeData> data(filesData({tree.root()}));
-        QVERIFY(drop(form.ListView1->viewport(), data.get()));
+        QCOMPARE(drop(form, overItems(form), data.get()), Qt::CopyAction);
         // Closed once the scan, run from the event loop, has added its first file: it ends quietly there.
         const auto watch = onceListed(form.fileList(), [&] { form.close(); });
         QTRY_VERIFY(EventPump::shutdownRequested());

@@ -1,5 +1,5 @@
+#include "app/desktopfolder.h"
 #include "app/textprogressbar.h"
-#include "conversion/pathhelpers.h"
 #include "formfixture.h"
 #include "platform/eventpump.h"
 #include "testfiles.h"
@@ -81,7 +81,7 @@ private slots:
     {
         FormFixture fixture;
         Form1 &form = fixture.load();
-        QCOMPARE(form.Text1->text(), GetDesktopFolder());
+        QCOMPARE(form.Text1->text(), DesktopFolderOrStandIn());
         QCOMPARE(form.Slider1->value(), 85);
         QCOMPARE(form.Frame1->title(), QStringLiteral("Output JPG image quality: 85%"));
         QVERIFY(form.Option1->isChecked());
@@ -89,7 +89,7 @@ private slots:
         QVERIFY(form.Frame3->isEnabled());
         QVERIFY(fixture.shell.messages.isEmpty());
         QCOMPARE(fixture.reopenSettings().ReadSetting(SettingKey::Text1, QStringLiteral("absent")),
-                 GetDesktopFolder());
+                 DesktopFolderOrStandIn());
     }
 
     void storedChoicesAreRestored_data()
@@ -206,10 +206,12 @@ private slots:
         form.Option2->click();
         QCOMPARE(fixture.shell.messages.size(), 1);
         QVERIFY(fixture.shell.messages.first().text.startsWith(QLatin1String("Your settings can't be saved")));
+        // Told while the window loads (the sample record is its first write), never without a caption.
+        QCOMPARE(fixture.shell.messages.first().caption, QStringLiteral("Quillmoor"));
         QCOMPARE(form.Slider1->value(), 42);
         QCOMPARE(fixture.settings->ReadSetting(SettingKey::Slider1), QStringLiteral("42"));
         QCOMPARE(fixture.settings->ReadSetting(SettingKey::Option2), QStringLiteral("True"));
-        QCOMPARE(form.Text1->text(), GetDesktopFolder());
+        QCOMPARE(form.Text1->text(), DesktopFolderOrStandIn());
     }
 
     void skinAndHandCursorAreOptional_data()
@@ -248,6 +250,29 @@ private slots:
         QCOMPARE(form.customPointerPicture() != nullptr, cursor.size() > 11);
         // The rest of the load ran.
         QCOMPARE(form.Frame1->title(), QStringLiteral("Output JPG image quality: 85%"));
+    }
+
+    // Without a skin the window, its frames inside and its option buttons are plain white.
+    void plainLookIsWhite()
+    {
+        FormFixture fixture;
+        Form1 &form = fixture.load();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QImage shown = form.grab().toImage();
+        // Points clear of the controls inside each one, in its own coordinates.
+        const QList<QPair<QWidget *, QPoint>> points = {
+            {&form, QPoint(3, 300)},
+            {form.Frame1, QPoint(5, form.Frame1->height() - 5)},
+            {form.Frame2, QPoint(8, form.Frame2->height() / 2)},
+            {form.Frame3, QPoint(8, form.Frame3->height() - 5)},
+            {form.Option1, QPoint(form.Option1->width() - 4, form.Option1->height() / 2)},
+            {form.Option2, QPoint(form.Option2->width() - 4, form.Option2->height() / 2)}};
+        for (const auto &[widget, point] : points) {
+            const QColor colour = shown.pixelColor(widget->mapTo(&form, point));
+            QVERIFY2(colour == QColor(Qt::white),
+                     qPrintable(widget->objectName() + QLatin1Char(' ') + colour.name()));
+        }
     }
 
     void pointerRuleFollowsTheMouseButNeverTheWaitPointer()

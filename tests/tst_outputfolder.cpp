@@ -1,6 +1,11 @@
 #include "app/settingsstore.h"
+#include "filelist/filelisttexts.h"
 #include "formfixture.h"
+#include "platform/folderdialog.h"
+#include "sandboxtree.h"
+#include "testfiles.h"
 
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -112,6 +117,29 @@ private slots:
         QCOMPARE(form.Slider1->value(), quality);
         QCOMPARE(form.Frame1->title(), QStringLiteral("Output JPG image quality: %1%").arg(quality));
         QCOMPARE(fixture.settings->ReadSetting(SettingKey::Slider1), QString::number(quality));
+    }
+
+    // The folder chooser the program shows is Qt's own on every desktop, as the open-files dialog is: it
+    // lists folders only and opens at the folder it is given, or at its own start when that is gone.
+    void folderChooserIsQtsOwnAndShowsFoldersOnly()
+    {
+        SandboxTree folder;
+        folder.file(QStringLiteral("IMG_0001.HEIC"));
+        folder.folder(QStringLiteral("Trip"));
+        folder.folder(QStringLiteral("Out"));
+        QFileDialog dialog(nullptr, FileListTexts::SelectFolderTitle);
+        setUpFolderDialog(dialog, folder.root());
+        QVERIFY(dialog.testOption(QFileDialog::DontUseNativeDialog));
+        QVERIFY(dialog.testOption(QFileDialog::ShowDirsOnly));
+        QCOMPARE(dialog.fileMode(), QFileDialog::Directory);
+        QCOMPARE(dialog.directory().absolutePath(), folder.root());
+
+        QCOMPARE(TestFiles::namesShown(dialog, folder.root(), 2),
+                 (QStringList{QStringLiteral("Out"), QStringLiteral("Trip")}));
+
+        QFileDialog gone(nullptr, FileListTexts::SelectFolderTitle);
+        setUpFolderDialog(gone, folder.path(QStringLiteral("gone")));
+        QVERIFY(gone.directory().absolutePath() != folder.path(QStringLiteral("gone")));
     }
 };
 

@@ -11,25 +11,25 @@
 
 namespace {
 
-// A Samples folder beside the fixture's executable holding the given files.
+// A Samples folder beside the fixture's executable holding the given files, made in another order than the
+// one given (second, third..., first); returns their paths in the order given.
 QStringList makeSamples(const FormFixture &fixture, const QStringList &names)
 {
     const QString folder = SampleFiles::SamplesFolder(fixture.applicationFolder());
     QDir().mkpath(folder);
-    for (const QString &name : names) {
-        if (!TestFiles::writeFile(QDir(folder).filePath(name), QByteArray()))
-            qFatal("cannot create %s", qPrintable(name));
-    }
-    // The order the folder lists them in, which is the order they are recorded and added in.
     QStringList paths;
-    const QStringList listed = AddFolder::GetFilesInFolder(folder, QStringLiteral("*.*"));
-    for (const QString &name : listed)
+    for (const QString &name : names)
         paths.append(QDir(folder).filePath(name));
+    for (qsizetype i = 1; i <= paths.size(); ++i) {
+        if (!TestFiles::writeFile(paths.at(i % paths.size()), QByteArray()))
+            qFatal("cannot create %s", qPrintable(paths.at(i % paths.size())));
+    }
     return paths;
 }
 
-const QStringList ThreeSamples = {QStringLiteral("IMG_0001.HEIC"), QStringLiteral("Été 写真.heic"),
-                                  QStringLiteral("garden.heic")};
+// In listing order: by name without regard to case.
+const QStringList ThreeSamples = {QStringLiteral("garden.heic"), QStringLiteral("IMG_0001.HEIC"),
+                                  QStringLiteral("Été 写真.heic")};
 
 } // namespace
 
@@ -86,17 +86,17 @@ private slots:
         FormFixture fixture;
         const QStringList samples = makeSamples(fixture, ThreeSamples);
         Form1 &form = fixture.load();
-        QVERIFY(QFile::remove(samples.at(0)));
+        QVERIFY(QFile::remove(samples.at(2)));
         // Listed before, once with the same text and once in another letter case.
         const QString sameText = samples.at(1);
-        QString otherCase = samples.at(2);
+        QString otherCase = samples.at(0);
         otherCase.replace(QLatin1String("garden"), QLatin1String("GARDEN"));
         form.fileList().Add(sameText);
         form.fileList().Add(otherCase);
 
         fixture.shell.yesNoAnswers.append({false});
         form.PushButton7->click();
-        QCOMPARE(form.fileList().items(), (QStringList{sameText, otherCase, samples.at(2)}));
+        QCOMPARE(form.fileList().items(), (QStringList{sameText, otherCase, samples.at(0)}));
         QCOMPARE(fixture.shell.questions.size(), 1);
     }
 
@@ -151,8 +151,8 @@ private slots:
         FormFixture fixture;
         QStringList names;
         for (int i = 0; i < 400; ++i)
-            names.append(
-                QStringLiteral("%1 a sample photograph with a long descriptive name, Été.heic").arg(i));
+            names.append(QStringLiteral("%1 a sample photograph with a long descriptive name, Été.heic")
+                             .arg(i, 3, 10, QLatin1Char('0')));
         const QStringList samples = makeSamples(fixture, names);
         QVERIFY(samples.join(QLatin1Char('|')).size() > 32767);
 

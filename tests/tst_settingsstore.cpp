@@ -1,8 +1,10 @@
 #include "app/errortrap.h"
 #include "app/settingsstore.h"
+#include "formfixture.h"
 #include "testfiles.h"
 
 #include <QDir>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -126,6 +128,63 @@ private slots:
         QCOMPARE(SettingsStore(path).ReadSetting(SettingKey::Slider1), QStringLiteral("60"));
     }
 
+    // A file that cannot be read whole loses what could not be parsed (here a line without "=", and the
+    // section after a broken header would follow it). Before the first write replaces it, it is kept beside
+    // the store, byte for byte and over an older copy, and its owner hears once where it went. Reading alone
+    // changes nothing; a sound file is never copied.
+    void damagedFileIsKeptBeforeTheFirstWrite()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Tarnwick.ini"));
+        const QString copy = dir.filePath(QStringLiteral("Tarnwick.ini.damaged"));
+        const QByteArray damaged("[Quillmoor]\nText1=/home/ann/Out/\nLastFolder\nSlider1=70\n");
+        QVERIFY(writeFile(path, damaged));
+        QVERIFY(writeFile(copy, "an older copy"));
+        QStringList kept;
+        QStringList failures;
+        {
+            SettingsStore store(path);
+            store.onDamagedFileKept = [&](const QString &keptAs) { kept.append(keptAs); };
+            store.onWriteFailure = [&](const QString &reason) { failures.append(reason); };
+            QCOMPARE(store.ReadSetting(SettingKey::Slider1), QStringLiteral("70"));
+            QCOMPARE(TestFiles::readFile(path), damaged);
+            QCOMPARE(TestFiles::readFile(copy), QByteArray("an older copy"));
+
+            store.WriteSetting(SettingKey::Option2, QStringLiteral("True"));
+            QCOMPARE(kept, QStringList{copy});
+            QCOMPARE(TestFiles::readFile(copy), damaged);
+            store.WriteSetting(SettingKey::Option1, QStringLiteral("False"));
+            QCOMPARE(kept.size(), 1);
+            QCOMPARE(TestFiles::readFile(copy), damaged);
+        }
+        QVERIFY(failures.isEmpty());
+        SettingsStore reopened(path);
+        reopened.onDamagedFileKept = [&](const QString &keptAs) { kept.append(keptAs); };
+        QCOMPARE(reopened.ReadSetting(SettingKey::Text1), QStringLiteral("/home/ann/Out/"));
+        QCOMPARE(reopened.ReadSetting(SettingKey::Option2), QStringLiteral("True"));
+        reopened.WriteSetting(SettingKey::Slider1, QStringLiteral("60"));
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(TestFiles::readFile(copy), damaged);
+    }
+
+    // The window tells the user where the damaged file went, once, with the program's name as caption
+    // (the store is first written while the window loads).
+    void windowTellsWhereTheDamagedFileWent()
+    {
+        FormFixture fixture;
+        QVERIFY(writeFile(fixture.settingsFile(), "[Quillmoor]\nSlider1=70\nOption1\n"));
+        fixture.settings = std::make_unique<SettingsStore>(fixture.settingsFile());
+        Form1 &form = fixture.load();
+        form.Slider1->setValue(20);
+        QCOMPARE(fixture.shell.messages.size(), 1);
+        const ScriptedShell::Message &told = fixture.shell.messages.first();
+        QVERIFY2(told.text.contains(fixture.settingsFile() + QStringLiteral(".damaged")),
+                 qPrintable(told.text));
+        QCOMPARE(told.caption, QStringLiteral("Quillmoor"));
+        QCOMPARE(TestFiles::readFile(fixture.settingsFile() + QStringLiteral(".damaged")),
+                 QByteArray("[Quillmoor]\nSlider1=70\nOption1\n"));
+    }
+
     void typedConversions_data()
     {
         QTest::addColumn<QString>("text");
@@ -167,5 +226,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSettingsStore)
+QTEST_MAIN(TestSettingsStore)
 #include "tst_settingsstore.moc"

@@ -2,7 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QTest>
 
 namespace TestFiles {
 
@@ -22,6 +25,21 @@ QByteArray readFile(const QString &path)
 QByteArray sourceFile(const QString &relative)
 {
     return readFile(QStringLiteral(QUILLMOOR_SOURCE_DIR "/") + relative);
+}
+
+QStringList namesShown(const QFileDialog &dialog, const QString &folder, int expected)
+{
+    QStringList names;
+    const auto *model = dialog.findChild<QFileSystemModel *>();
+    if (!model)
+        return names;
+    const QModelIndex root = model->index(folder);
+    // A listing that stays short is returned as it is: the caller compares it with what it expected.
+    static_cast<void>(QTest::qWaitFor([&] { return model->rowCount(root) >= expected; }));
+    for (int row = 0; row < model->rowCount(root); ++row)
+        names.append(model->index(row, 0, root).data().toString());
+    names.sort();
+    return names;
 }
 
 } // namespace TestFiles

@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+
+class QFileDialog;
 
 // Reading and writing whole files for tests.
 namespace TestFiles {
@@ -11,4 +14,7 @@ bool writeFile(const QString &path, const QByteArray &content);
 QByteArray readFile(const QString &path);
 // A file of the program's source tree, by its path from the top (dist/drag.ico...).
 QByteArray sourceFile(const QString &relative);
+// The names one of Qt's own file dialogs shows in a folder, sorted, once it has read as many as expected
+// (or after five seconds, whatever it holds then).
+QStringList namesShown(const QFileDialog &dialog, const QString &folder, int expected);
 } // namespace TestFiles
