@@ -1,8 +1,8 @@
 #include "app/commandline.h"
 
 #include "conversion/heifphoto.h"
-#include "conversion/pathhelpers.h"
 #include "filelist/fileattributes.h"
+#include "foundation/pathhelpers.h"
 
 #include <QCommandLineParser>
 #include <QDir>

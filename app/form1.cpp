@@ -1,11 +1,10 @@
 #include "app/form1.h"
 
+#include "app/apptexts.h"
 #include "app/outputfolderbrowse.h"
 #include "app/plainframestyle.h"
 #include "app/samplefiles.h"
-#include "app/settingsstore.h"
 #include "app/textprogressbar.h"
-#include "app/texts.h"
 #include "app/twips.h"
 #include "conversion/conversionrun.h"
 #include "conversion/conversiontexts.h"
@@ -16,6 +15,8 @@
 #include "filelist/folderimport.h"
 #include "filelist/listremoval.h"
 #include "filelist/listreorder.h"
+#include "foundation/settingsstore.h"
+#include "foundation/texts.h"
 #include "platform/eventpump.h"
 #include "platform/shell.h"
 
@@ -70,13 +71,13 @@ Form1::Form1(Form1Context context, QWidget *parent)
     // or where a damaged settings file was kept. The store may speak while the window loads, before the
     // application title is set: the boxes name the program themselves.
     const auto tell = [this](const QString &text) {
-        m_context.shell.showMessage(text, Texts::ProductName, Shell::Icon::Warning);
+        m_context.shell.showMessage(text, AppTexts::ProductName, Shell::Icon::Warning);
     };
     m_context.settings.onWriteFailure = [tell](const QString &reason) {
-        tell(Texts::SettingsNotSaved.arg(reason));
+        tell(AppTexts::SettingsNotSaved.arg(reason));
     };
     m_context.settings.onDamagedFileKept = [tell](const QString &copy) {
-        tell(Texts::SettingsDamaged.arg(copy));
+        tell(AppTexts::SettingsDamaged.arg(copy));
     };
 }
 
@@ -289,8 +290,8 @@ bool Form1::IsConverting() const
 
 void Form1::PushButton3_Click()
 {
-    ErrorTrap trap(m_errorReport, Texts::Location::Help);
-    trap.step(100, [this] { m_context.shell.message(Texts::HelpMessage); });
+    ErrorTrap trap(m_errorReport, AppTexts::Location::Help);
+    trap.step(100, [this] { m_context.shell.message(AppTexts::HelpMessage); });
 }
 
 void Form1::PushButton4_Click()
@@ -307,7 +308,7 @@ void Form1::PushButton9_Click()
 
 void Form1::PushButton6_Click()
 {
-    ErrorTrap trap(m_errorReport, Texts::Location::ClearList);
+    ErrorTrap trap(m_errorReport, AppTexts::Location::ClearList);
     trap.step(100, [this] {
         if (!m_pointer.isWait())
             m_fileList.Clear();

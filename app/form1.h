@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/errortrap.h"
-#include "app/windowpointer.h"
 #include "filelist/filelist.h"
+#include "foundation/errortrap.h"
+#include "foundation/windowpointer.h"
 
 #include <QCursor>
 #include <QWidget>
@@ -39,7 +39,17 @@ struct Form1Context
 };
 
 // The main window. Its controls keep the names they have on the window; its commands reach the program's
-// logic through the file list, the settings store and the shell.
+// logic through the file list, the settings store and the shell. Which control runs which command:
+//   PushButton1  Add HEIC File(s)                  AddFiles::AddHeicFiles (filelist/addfiles)
+//   PushButton2  Start Converting                  ConversionRun::start (conversion/conversionrun)
+//   PushButton3  Help                              the Help message, here
+//   PushButton4  Add All HEIC File(s) In Folder    FolderImport::run (filelist/folderimport)
+//   PushButton6  Clear List                        FileList::Clear, here
+//   PushButton7  Load Sample/Example Files         LoadSampleFiles (app/samplefiles)
+//   PushButton9  browse for the output folder      OutputFolderBrowse::run (app/outputfolderbrowse)
+//   ListView1    drops, Delete and double-click,   AddDroppedPaths (filelist/filedrop), ListRemoval,
+//                dragging an item                  ListReorder (filelist/)
+//   Option1, Option2, Text1, Slider1               written to the settings store at every change, here
 class Form1 : public QWidget
 {
     Q_OBJECT

@@ -1,12 +1,13 @@
 // The main window's load sequence and the pieces of its look.
-#include "app/cursorfile.h"
+#include "app/apptexts.h"
 #include "app/desktopfolder.h"
 #include "app/form1.h"
 #include "app/samplefiles.h"
-#include "app/settingsstore.h"
-#include "app/texts.h"
 #include "app/twips.h"
-#include "conversion/pathhelpers.h"
+#include "foundation/cursorfile.h"
+#include "foundation/pathhelpers.h"
+#include "foundation/settingsstore.h"
+#include "foundation/texts.h"
 #include "platform/shell.h"
 
 #include <QDir>
@@ -42,7 +43,7 @@ QIcon applicationIcon()
 
 void Form1::Form_Load()
 {
-    ErrorTrap trap(m_errorReport, Texts::Location::FormLoad);
+    ErrorTrap trap(m_errorReport, AppTexts::Location::FormLoad);
     trap.step(100, [this] { ApplySkin(); });
     const QString handCursor = besideProgram(m_context.applicationFolder, HandCursorFile);
     if (trap.test(102, [&] { return PathExists(handCursor); }))
@@ -61,7 +62,7 @@ void Form1::Form_Load()
             trap.step(label, recordSamples);
     }
     trap.step(130, [this] {
-        setWindowTitle(Texts::ProductName);
+        setWindowTitle(AppTexts::ProductName);
         setWindowIcon(applicationIcon());
         SetAppTitle();
     });
@@ -124,12 +125,12 @@ void Form1::OpenHomePageAtRandom()
 {
     const int n = int(randomDraw() * 100) + 1;
     if (n == 7)
-        m_context.shell.openUrl(Texts::HomePage);
+        m_context.shell.openUrl(AppTexts::HomePage);
 }
 
 void Form1::SetAppTitle()
 {
-    m_context.shell.setAppTitle(AppTitleFromProductName(Texts::ProductName));
+    m_context.shell.setAppTitle(AppTitleFromProductName(AppTexts::ProductName));
 }
 
 QList<QWidget *> Form1::plainBackgroundWidgets()

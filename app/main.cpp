@@ -1,10 +1,11 @@
+#include "app/apptexts.h"
 #include "app/commandline.h"
 #include "app/form1.h"
-#include "app/settingsstore.h"
-#include "app/texts.h"
-#include "conversion/pathhelpers.h"
 #include "conversion/runfolder.h"
 #include "conversion/unfinishedconversions.h"
+#include "foundation/pathhelpers.h"
+#include "foundation/settingsstore.h"
+#include "foundation/texts.h"
 #include "platform/qtshell.h"
 
 #include <QApplication>
@@ -57,7 +58,7 @@ int main(int argc, char *argv[])
         return printAndEnd(commandLine);
 
     QApplication application(argc, argv);
-    QApplication::setApplicationName(Texts::ProductName);
+    QApplication::setApplicationName(AppTexts::ProductName);
     QApplication::setOrganizationName(Texts::MakerName);
     QApplication::setApplicationVersion(QStringLiteral(QUILLMOOR_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("quillmoor"));

@@ -1,11 +1,12 @@
 #include "app/outputfolderbrowse.h"
 
-#include "app/errortrap.h"
-#include "app/settingsstore.h"
-#include "app/texts.h"
-#include "conversion/pathhelpers.h"
+#include "app/apptexts.h"
 #include "filelist/addfolder.h"
 #include "filelist/filelisttexts.h"
+#include "foundation/errortrap.h"
+#include "foundation/pathhelpers.h"
+#include "foundation/settingsstore.h"
+#include "foundation/texts.h"
 
 OutputFolderBrowse::OutputFolderBrowse(Shell &shell, SettingsStore &settings, ErrorReport &report)
     : m_shell(shell), m_settings(settings), m_report(report)
@@ -14,7 +15,7 @@ OutputFolderBrowse::OutputFolderBrowse(Shell &shell, SettingsStore &settings, Er
 
 void OutputFolderBrowse::run(const std::function<void(const QString &)> &setFolderText)
 {
-    ErrorTrap trap(m_report, Texts::Location::BrowseOutputFolder);
+    ErrorTrap trap(m_report, AppTexts::Location::BrowseOutputFolder);
     QString chosen;
     trap.step(100, [&] {
         const QString lastFolder = m_settings.ReadSetting(SettingKey::LastFolderDot, QString());

@@ -1,13 +1,14 @@
 #include "app/samplefiles.h"
 
-#include "app/errortrap.h"
+#include "app/apptexts.h"
 #include "app/scrambler.h"
-#include "app/settingsstore.h"
-#include "app/texts.h"
-#include "conversion/pathhelpers.h"
 #include "filelist/addfolder.h"
 #include "filelist/filelist.h"
 #include "filelist/filelisttexts.h"
+#include "foundation/errortrap.h"
+#include "foundation/pathhelpers.h"
+#include "foundation/settingsstore.h"
+#include "foundation/texts.h"
 #include "platform/shell.h"
 
 #include <QDir>
@@ -57,7 +58,7 @@ QStringList RecordedSampleFiles(const SettingsStore &settings)
 void LoadSampleFiles(FileList &list, const QString &applicationFolder, SettingsStore &settings, Shell &shell,
                      ErrorReport &report)
 {
-    ErrorTrap trap(report, Texts::Location::LoadSamples);
+    ErrorTrap trap(report, AppTexts::Location::LoadSamples);
     trap.step(100, [&] {
         const QStringList recorded = RecordedSampleFiles(settings);
         for (const QString &path : recorded) {

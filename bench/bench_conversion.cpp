@@ -8,8 +8,6 @@
 // Usage: bench_conversion [small count] [photo count]     (defaults: 40 small of 64x64, 8 photos of
 // 4032x3024) Each way runs a few times, alternating, and the best time of each counts.
 
-#include "app/errortrap.h"
-#include "app/windowpointer.h"
 #include "conversion/conversionrun.h"
 #include "conversion/convertercapacity.h"
 #include "conversion/converterprovisioning.h"
@@ -19,6 +17,8 @@
 #include "conversion/runfolder.h"
 #include "conversionsupport.h"
 #include "filelist/filelist.h"
+#include "foundation/errortrap.h"
+#include "foundation/windowpointer.h"
 #include "scriptedshell.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 // How long the shown list takes to fill with 10,000 paths, to reorder, to trim and to clear.
 // Run by hand: build/bench/bench_filelist [items]. Without a display it runs on the offscreen platform.
 #include "app/form1.h"
-#include "app/settingsstore.h"
 #include "filelist/addfiles.h"
 #include "filelist/listreorder.h"
+#include "foundation/settingsstore.h"
 #include "scriptedshell.h"
 
 #include <QApplication>

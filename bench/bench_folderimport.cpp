@@ -3,9 +3,9 @@
 // Also the longest time the window went without processing its events during the import.
 //
 // Usage: bench_folderimport [folders=2000] [files per folder=10] [runs=5]
-#include "app/errortrap.h"
 #include "filelist/addfolder.h"
 #include "filelist/filelist.h"
+#include "foundation/errortrap.h"
 #include "scriptedshell.h"
 
 #include <QApplication>

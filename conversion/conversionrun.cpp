@@ -1,8 +1,5 @@
 #include "conversion/conversionrun.h"
 
-#include "app/errortrap.h"
-#include "app/texts.h"
-#include "app/windowpointer.h"
 #include "conversion/conversionfailures.h"
 #include "conversion/conversionitem.h"
 #include "conversion/conversiontexts.h"
@@ -12,11 +9,14 @@
 #include "conversion/heifphoto.h"
 #include "conversion/metadataarguments.h"
 #include "conversion/outputnames.h"
-#include "conversion/pathhelpers.h"
 #include "conversion/progresssink.h"
 #include "conversion/runfolder.h"
 #include "conversion/unfinishedconversions.h"
 #include "filelist/filelist.h"
+#include "foundation/errortrap.h"
+#include "foundation/pathhelpers.h"
+#include "foundation/texts.h"
+#include "foundation/windowpointer.h"
 #include "platform/eventpump.h"
 #include "platform/shell.h"
 
@@ -129,7 +129,7 @@ void ConversionRun::start()
 {
     if (m_isConverting)
         return;
-    ErrorTrap trap(m_context.errorReport, Texts::Location::StartConverting);
+    ErrorTrap trap(m_context.errorReport, ConversionTexts::StartConvertingLocation);
     // The flag also drops when closing the window cuts the run off.
     struct ClearFlag
     {

@@ -5,6 +5,10 @@
 // The texts the conversion shows on the progress bar and in its messages.
 namespace ConversionTexts {
 
+// Where Start Converting reports a failed step from.
+inline const QString StartConvertingLocation =
+    QStringLiteral("in QuillmoorApp2021/08/31.Form1.PushButton2_Click ");
+
 inline const QString IdleBarText = QStringLiteral("Progress Bar");
 inline const QString ProcessingPrefix = QStringLiteral("Processing: ");
 inline const QString PleaseWait = QStringLiteral("Please wait.. ");

@@ -1,7 +1,7 @@
 #include "conversion/converterresources.h"
 
-#include "app/errortrap.h"
 #include "conversion/conversiontexts.h"
+#include "foundation/errortrap.h"
 
 #include <QFile>
 

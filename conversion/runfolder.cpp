@@ -1,7 +1,7 @@
 #include "conversion/runfolder.h"
 
-#include "app/errortrap.h"
 #include "conversion/conversiontexts.h"
+#include "foundation/errortrap.h"
 
 #include <QDir>
 #include <QFile>

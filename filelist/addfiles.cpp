@@ -1,9 +1,10 @@
 #include "filelist/addfiles.h"
 
-#include "app/errortrap.h"
-#include "app/texts.h"
-#include "conversion/pathhelpers.h"
 #include "filelist/filelist.h"
+#include "filelist/filelisttexts.h"
+#include "foundation/errortrap.h"
+#include "foundation/pathhelpers.h"
+#include "foundation/texts.h"
 #include "platform/shell.h"
 
 namespace AddFiles {
@@ -54,7 +55,7 @@ bool FitsResultBuffer(const QString &result)
 
 void AddHeicFiles(Shell &shell, FileList &list, ErrorReport &report)
 {
-    ErrorTrap trap(report, Texts::Location::AddFiles);
+    ErrorTrap trap(report, FileListTexts::Location::AddFiles);
     QString fileName;
     bool fits = true;
     trap.step(104, [&] { fileName.clear(); });

@@ -1,14 +1,15 @@
 #include "filelist/addfolder.h"
 
-#include "app/errortrap.h"
-#include "app/texts.h"
-#include "conversion/pathhelpers.h"
 #include "filelist/fileattributes.h"
 #include "filelist/filelist.h"
+#include "filelist/filelisttexts.h"
 #include "filelist/folderlisting.h"
 #include "filelist/folderscan.h"
 #include "filelist/scanpacer.h"
 #include "filelist/wildcardpattern.h"
+#include "foundation/errortrap.h"
+#include "foundation/pathhelpers.h"
+#include "foundation/texts.h"
 #include "platform/shell.h"
 
 #include <QDir>
@@ -46,7 +47,7 @@ void addFolderFiles(const QString &dir, const QStringList &names, FileList &list
 
 void AddFilesInFolderTree(const QString &folder, const QString &pattern, FileList &list, ErrorReport &report)
 {
-    ErrorTrap trap(report, Texts::Location::AddFolder);
+    ErrorTrap trap(report, FileListTexts::Location::AddFolder);
     AddFilesInFolderTree(folder, pattern, list, trap);
 }
 

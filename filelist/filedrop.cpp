@@ -1,10 +1,10 @@
 #include "filelist/filedrop.h"
 
-#include "conversion/pathhelpers.h"
 #include "filelist/addfolder.h"
 #include "filelist/fileattributes.h"
 #include "filelist/filelist.h"
 #include "filelist/filelisttexts.h"
+#include "foundation/pathhelpers.h"
 
 namespace FileDrop {
 

@@ -1,6 +1,6 @@
 #include "filelist/filelist.h"
 
-#include "app/errortrap.h"
+#include "foundation/errortrap.h"
 
 void FileList::Add(const QString &path)
 {

@@ -14,4 +14,11 @@ inline const QString ExtensionPatternPrefix = QStringLiteral("*.");
 // A dropped folder contributes every file of its tree.
 inline const QString EveryFile = QStringLiteral("*.*");
 
+// Where the file list's trapped handlers report from.
+namespace Location {
+inline const QString AddFiles = QStringLiteral("in QuillmoorApp2021/08/31.Form1.PushButton1_Click ");
+inline const QString AddFolder = QStringLiteral("in QuillmoorApp2021/08/31.Form1.PushButton4_Click ");
+inline const QString FolderScan = QStringLiteral("in Brenlow2021/08/31.AddFolder.GetSubDirectories2016 ");
+} // namespace Location
+
 } // namespace FileListTexts

@@ -1,11 +1,11 @@
 #include "filelist/folderimport.h"
 
-#include "app/errortrap.h"
-#include "app/settingsstore.h"
-#include "app/texts.h"
-#include "app/windowpointer.h"
 #include "filelist/addfolder.h"
 #include "filelist/filelisttexts.h"
+#include "foundation/errortrap.h"
+#include "foundation/settingsstore.h"
+#include "foundation/texts.h"
+#include "foundation/windowpointer.h"
 #include "platform/shell.h"
 
 FolderImport::FolderImport(Shell &shell, SettingsStore &settings, FileList &list, WindowPointer &pointer,
@@ -16,7 +16,7 @@ FolderImport::FolderImport(Shell &shell, SettingsStore &settings, FileList &list
 
 void FolderImport::run()
 {
-    ErrorTrap trap(m_report, Texts::Location::AddFolder);
+    ErrorTrap trap(m_report, FileListTexts::Location::AddFolder);
     QString extension;
     trap.step(100, [&] {
         // No caption of its own: the prompt shows the application title.

@@ -1,10 +1,11 @@
 #include "filelist/folderscan.h"
 
-#include "app/errortrap.h"
-#include "app/texts.h"
-#include "conversion/pathhelpers.h"
 #include "filelist/addfolder.h"
+#include "filelist/filelisttexts.h"
 #include "filelist/scanpacer.h"
+#include "foundation/errortrap.h"
+#include "foundation/pathhelpers.h"
+#include "foundation/texts.h"
 
 FolderScan::FolderScan(ErrorReport &report, ScanPacer &pacer, const QStringList &start,
                        const WildcardPattern *files)
@@ -18,7 +19,7 @@ FolderScan::FolderScan(ErrorReport &report, ScanPacer &pacer, const QStringList 
 
 void FolderScan::pass(QStringList &folders, bool recurse)
 {
-    ErrorTrap trap(m_report, Texts::Location::FolderScan);
+    ErrorTrap trap(m_report, FileListTexts::Location::FolderScan);
     QStringList children;
     // First phase: list the subfolders of every entry. An entry that cannot be listed is dropped.
     for (qsizetype i = 0; i < folders.size();) {

@@ -1,7 +1,7 @@
 #include "filelist/listremoval.h"
 
-#include "app/windowpointer.h"
 #include "filelist/filelist.h"
+#include "foundation/windowpointer.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
 #include "filelist/listreorder.h"
 
-#include "app/cursorfile.h"
-#include "app/errortrap.h"
 #include "filelist/filelist.h"
+#include "foundation/cursorfile.h"
+#include "foundation/errortrap.h"
 
 #include <QAbstractItemView>
 #include <QMouseEvent>
@@ -14,10 +14,10 @@ ListReorder::ListReorder(QAbstractItemView *view, FileList &list, QString dragIc
     m_view->setDragEnabled(false);
     m_view->viewport()->installEventFilter(this);
     // The view selects the pressed item first; the item click then picks up the selection.
-    connect(m_view, &QAbstractItemView::pressed, this, [this] { ListView1_ItemClick(); });
+    connect(m_view, &QAbstractItemView::pressed, this, [this] { pickUpClickedItem(); });
 }
 
-void ListReorder::ListView1_ItemClick()
+void ListReorder::pickUpClickedItem()
 {
     // Read again at every click, so a replaced picture shows at once; without one the pointer is the arrow.
     try {
@@ -30,7 +30,7 @@ void ListReorder::ListView1_ItemClick()
     m_dragged = selected.isEmpty() ? QModelIndex() : selected.first();
 }
 
-void ListReorder::ListView1_MouseDown()
+void ListReorder::hold()
 {
     if (!m_held) {
         // The view's own scrolling toward the current item would fight the one-row scroll of a swap.
@@ -40,7 +40,7 @@ void ListReorder::ListView1_MouseDown()
     m_held = true;
 }
 
-void ListReorder::ListView1_MouseUp()
+void ListReorder::release()
 {
     if (m_held)
         m_view->setAutoScroll(m_viewAutoScroll);
@@ -48,7 +48,7 @@ void ListReorder::ListView1_MouseUp()
     m_view->setCursor(Qt::ArrowCursor);
 }
 
-void ListReorder::ListView1_MouseMove(const QPoint &position)
+void ListReorder::moveTo(const QPoint &position)
 {
     if (!m_held)
         return;
@@ -97,13 +97,13 @@ bool ListReorder::eventFilter(QObject *watched, QEvent *event)
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-        ListView1_MouseDown();
+        hold();
         break;
     case QEvent::MouseButtonRelease:
-        ListView1_MouseUp();
+        release();
         break;
     case QEvent::MouseMove:
-        ListView1_MouseMove(static_cast<QMouseEvent *>(event)->position().toPoint());
+        moveTo(static_cast<QMouseEvent *>(event)->position().toPoint());
         // While held, the moves belong to the reorder: the view's own drag-selection stays out of it.
         return m_held;
     default:

@@ -19,12 +19,13 @@ public:
     ListReorder(QAbstractItemView *view, FileList &list, QString dragIconPath, QObject *parent = nullptr);
 
     // The clicked item, now the selected one, is picked up, with the drag pointer over the list.
-    void ListView1_ItemClick();
-    void ListView1_MouseDown();
+    void pickUpClickedItem();
+    // A button went down over the list: the picked-up item travels with the pointer from now on.
+    void hold();
     // Ends the hold; the list's pointer becomes the arrow. The picked-up item stays picked up.
-    void ListView1_MouseUp();
+    void release();
     // One pointer move at a position in viewport coordinates; beyond the viewport it swaps nothing.
-    void ListView1_MouseMove(const QPoint &position);
+    void moveTo(const QPoint &position);
 
     bool held() const { return m_held; }
     // The position of the picked-up item, 0 for none (also once it was removed from the list).

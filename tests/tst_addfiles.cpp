@@ -1,7 +1,7 @@
-#include "app/errortrap.h"
 #include "filelist/addfiles.h"
 #include "filelist/filelist.h"
 #include "formfixture.h"
+#include "foundation/errortrap.h"
 #include "platform/openfilesdialog.h"
 #include "sandboxtree.h"
 #include "testfiles.h"

@@ -1,7 +1,7 @@
-#include "app/errortrap.h"
 #include "filelist/addfolder.h"
 #include "filelist/filelist.h"
 #include "filelist/scanpacer.h"
+#include "foundation/errortrap.h"
 #include "platform/eventpump.h"
 #include "sandboxtree.h"
 #include "scriptedshell.h"

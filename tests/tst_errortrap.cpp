@@ -1,5 +1,7 @@
-#include "app/errortrap.h"
-#include "app/texts.h"
+#include "app/apptexts.h"
+#include "conversion/conversiontexts.h"
+#include "foundation/errortrap.h"
+#include "foundation/texts.h"
 #include "platform/eventpump.h"
 #include "scriptedshell.h"
 
@@ -12,23 +14,26 @@ class TestErrorTrap : public QObject
 private slots:
     void reportTextIsExact()
     {
-        const QString text = ErrorReport::text(QStringLiteral("File not found"), Texts::Location::StartConverting, 154);
-        QCOMPARE(text, QStringLiteral("File not found\r\nin QuillmoorApp2021/08/31.Form1.PushButton2_Click at line "
-                                      "154\r\rPlease email screenshot of this message to support@tarnwick.example"));
+        const QString text = ErrorReport::text(QStringLiteral("File not found"),
+                                               ConversionTexts::StartConvertingLocation, 154);
+        QCOMPARE(text, QStringLiteral(
+                           "File not found\r\nin QuillmoorApp2021/08/31.Form1.PushButton2_Click at line "
+                           "154\r\rPlease email screenshot of this message to support@tarnwick.example"));
     }
 
     void failingStepsAreReportedAndTheHandlerGoesOn()
     {
         ScriptedShell shell;
         ErrorReport report(shell);
-        ErrorTrap trap(report, Texts::Location::StartConverting);
+        ErrorTrap trap(report, ConversionTexts::StartConvertingLocation);
         QStringList ran;
 
         QVERIFY(trap.step(100, [&] { ran << QStringLiteral("100"); }));
         QVERIFY(!trap.step(102, [&] { throw StepFailure(QStringLiteral("Permission denied")); }));
         QVERIFY(!trap.step(104, [&] { throw std::runtime_error("Disk full"); }));
         // A test that fails counts as met.
-        const bool met = trap.test(106, [&]() -> bool { throw StepFailure(QStringLiteral("Type mismatch")); });
+        const bool met =
+            trap.test(106, [&]() -> bool { throw StepFailure(QStringLiteral("Type mismatch")); });
         QVERIFY(met);
         QVERIFY(!trap.test(108, [] { return false; }));
         trap.step(174, [&] { ran << QStringLiteral("174"); });
@@ -48,7 +53,7 @@ private slots:
     {
         ScriptedShell shell;
         ErrorReport report(shell);
-        ErrorTrap trap(report, Texts::Location::FormLoad);
+        ErrorTrap trap(report, AppTexts::Location::FormLoad);
         QVERIFY_THROWS_EXCEPTION(ShutdownRequested, trap.step(100, [] { throw ShutdownRequested{}; }));
         QVERIFY(shell.messages.isEmpty());
     }

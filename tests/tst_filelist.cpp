@@ -1,5 +1,5 @@
-#include "app/errortrap.h"
 #include "filelist/filelist.h"
+#include "foundation/errortrap.h"
 
 #include <QtTest>
 

@@ -1,10 +1,10 @@
-#include "app/errortrap.h"
-#include "app/settingsstore.h"
-#include "app/windowpointer.h"
 #include "filelist/filelist.h"
 #include "filelist/folderimport.h"
 #include "filelist/scanpacer.h"
 #include "formfixture.h"
+#include "foundation/errortrap.h"
+#include "foundation/settingsstore.h"
+#include "foundation/windowpointer.h"
 #include "sandboxtree.h"
 #include "scriptedshell.h"
 

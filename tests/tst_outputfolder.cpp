@@ -1,6 +1,6 @@
-#include "app/settingsstore.h"
 #include "filelist/filelisttexts.h"
 #include "formfixture.h"
+#include "foundation/settingsstore.h"
 #include "platform/folderdialog.h"
 #include "sandboxtree.h"
 #include "testfiles.h"

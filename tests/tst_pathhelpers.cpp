@@ -1,5 +1,5 @@
-#include "app/errortrap.h"
-#include "conversion/pathhelpers.h"
+#include "foundation/errortrap.h"
+#include "foundation/pathhelpers.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -10,7 +10,8 @@ class TestPathHelpers : public QObject
     Q_OBJECT
 
 private:
-    static void addRow(const char *routine, const char *input, const char *windowsResult, const char *posixResult)
+    static void addRow(const char *routine, const char *input, const char *windowsResult,
+                       const char *posixResult)
     {
         const QString in = QString::fromUtf8(input);
         const QString win = QString::fromUtf8(windowsResult);
@@ -42,13 +43,15 @@ private slots:
         addRow("CollapseBackslashes", "D:\\Out\\\\IMG.jpg", "D:\\Out\\IMG.jpg", "D:/Out/IMG.jpg");
         addRow("CollapseBackslashes", "C:\\x\\\\\\y", "C:\\x\\\\y", "C:/x//y");
         addRow("CollapseBackslashes", "C:\\x\\\\\\\\y", "C:\\x\\\\y", "C:/x//y");
-        addRow("CollapseBackslashes", "\\\\server\\share\\\\x.jpg", "\\\\server\\share\\x.jpg", "/server/share/x.jpg");
+        addRow("CollapseBackslashes", "\\\\server\\share\\\\x.jpg", "\\\\server\\share\\x.jpg",
+               "/server/share/x.jpg");
         addRow("CollapseBackslashes", "\\\\\\server\\x", "\\\\server\\x", "/server/x");
         addRow("CollapseBackslashes", "\\a\\\\b", "\\\\a\\b", "/a/b");
         addRow("CollapseBackslashes", "\\\\\\", "\\\\", "/");
         addRow("CollapseBackslashes", "", "", "");
         // A forward slash is an ordinary character to the Windows style.
-        QTest::addRow("GetFileName keeps / on windows") << "GetFileName" << "C:\\a/b\\c/d.heic" << true << "c/d.heic";
+        QTest::addRow("GetFileName keeps / on windows") << "GetFileName"
+                                                        << "C:\\a/b\\c/d.heic" << true << "c/d.heic";
     }
 
     void textRoutines()

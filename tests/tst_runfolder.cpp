@@ -1,8 +1,8 @@
-#include "app/errortrap.h"
 #include "conversion/converterprovisioning.h"
 #include "conversion/converterresources.h"
 #include "conversion/runfolder.h"
 #include "conversionsupport.h"
+#include "foundation/errortrap.h"
 #include "testfiles.h"
 
 #include <QDir>

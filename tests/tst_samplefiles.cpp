@@ -1,8 +1,8 @@
 #include "app/samplefiles.h"
 #include "app/scrambler.h"
-#include "app/texts.h"
 #include "filelist/addfolder.h"
 #include "formfixture.h"
+#include "foundation/texts.h"
 #include "testfiles.h"
 
 #include <QDir>

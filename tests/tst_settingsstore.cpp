@@ -1,6 +1,6 @@
-#include "app/errortrap.h"
-#include "app/settingsstore.h"
 #include "formfixture.h"
+#include "foundation/errortrap.h"
+#include "foundation/settingsstore.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -39,7 +39,8 @@ private slots:
             store.WriteSetting(SettingKey::Option1, SettingsStore::fromBoolean(false));
             store.WriteSetting(SettingKey::Text1, QString());
             store.WriteSetting(SettingKey::LastFolder, QStringLiteral("/home/me/Pictures, 2024/späce é"));
-            // Another store on the same file sees the values before the first one is gone: nothing is buffered.
+            // Another store on the same file sees the values before the first one is gone: nothing is
+            // buffered.
             SettingsStore other(path);
             QCOMPARE(other.ReadSetting(SettingKey::Slider1), QStringLiteral("70"));
         }
@@ -48,7 +49,8 @@ private slots:
         QCOMPARE(reopened.ReadSetting(SettingKey::Option1), QStringLiteral("False"));
         // An emptied text stays empty: the default applies only to an absent key.
         QCOMPARE(reopened.ReadSetting(SettingKey::Text1, QStringLiteral("/default/")), QString());
-        QCOMPARE(reopened.ReadSetting(SettingKey::LastFolder), QStringLiteral("/home/me/Pictures, 2024/späce é"));
+        QCOMPARE(reopened.ReadSetting(SettingKey::LastFolder),
+                 QStringLiteral("/home/me/Pictures, 2024/späce é"));
 
         const QByteArray content = TestFiles::readFile(path);
         QVERIFY(content.contains("[Quillmoor]"));
@@ -190,18 +192,42 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("asInteger"); // "error" when it is one
         QTest::addColumn<QString>("asBoolean");
-        QTest::newRow("85") << "85" << "85" << "true";
-        QTest::newRow("0") << "0" << "0" << "false";
-        QTest::newRow("True") << "True" << "error" << "true";
-        QTest::newRow("false lower") << "false" << "error" << "false";
-        QTest::newRow("-1") << "-1" << "-1" << "true";
-        QTest::newRow("84.5 to even") << "84.5" << "84" << "true";
-        QTest::newRow("85.5 to even") << "85.5" << "86" << "true";
-        QTest::newRow("spaces") << " 70 " << "70" << "true";
-        QTest::newRow("abc") << "abc" << "error" << "error";
-        QTest::newRow("maybe") << "maybe" << "error" << "error";
-        QTest::newRow("empty") << "" << "error" << "error";
-        QTest::newRow("huge") << "1e12" << "error" << "true";
+        QTest::newRow("85") << "85"
+                            << "85"
+                            << "true";
+        QTest::newRow("0") << "0"
+                           << "0"
+                           << "false";
+        QTest::newRow("True") << "True"
+                              << "error"
+                              << "true";
+        QTest::newRow("false lower") << "false"
+                                     << "error"
+                                     << "false";
+        QTest::newRow("-1") << "-1"
+                            << "-1"
+                            << "true";
+        QTest::newRow("84.5 to even") << "84.5"
+                                      << "84"
+                                      << "true";
+        QTest::newRow("85.5 to even") << "85.5"
+                                      << "86"
+                                      << "true";
+        QTest::newRow("spaces") << " 70 "
+                                << "70"
+                                << "true";
+        QTest::newRow("abc") << "abc"
+                             << "error"
+                             << "error";
+        QTest::newRow("maybe") << "maybe"
+                               << "error"
+                               << "error";
+        QTest::newRow("empty") << ""
+                               << "error"
+                               << "error";
+        QTest::newRow("huge") << "1e12"
+                              << "error"
+                              << "true";
     }
 
     void typedConversions()

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/errortrap.h"
-#include "app/windowpointer.h"
 #include "conversion/conversionrun.h"
 #include "conversionsupport.h"
 #include "filelist/filelist.h"
+#include "foundation/errortrap.h"
+#include "foundation/windowpointer.h"
 #include "scriptedshell.h"
 
 #include <QTemporaryDir>

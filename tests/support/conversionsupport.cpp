@@ -1,6 +1,6 @@
 #include "conversionsupport.h"
 
-#include "app/errortrap.h"
+#include "foundation/errortrap.h"
 
 #include <QFile>
 #include <QImageReader>

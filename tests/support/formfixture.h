@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/form1.h"
-#include "app/settingsstore.h"
+#include "foundation/settingsstore.h"
 #include "scriptedshell.h"
 
 #include <QTemporaryDir>

@@ -4,7 +4,12 @@
 
 // The window's mouse pointer, as state that commands can read: the list's removal commands do nothing
 // while it is the wait pointer, and the hover rule leaves the wait pointer alone.
-enum class MousePointer { Default = 0, Wait = 11, Custom = 99 };
+enum class MousePointer
+{
+    Default = 0,
+    Wait = 11,
+    Custom = 99
+};
 
 class WindowPointer
 {

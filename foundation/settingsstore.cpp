@@ -1,7 +1,7 @@
-#include "app/settingsstore.h"
+#include "foundation/settingsstore.h"
 
-#include "app/errortrap.h"
-#include "app/texts.h"
+#include "foundation/errortrap.h"
+#include "foundation/texts.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "conversion/pathhelpers.h"
+#include "foundation/pathhelpers.h"
 
-#include "app/errortrap.h"
-#include "app/texts.h"
+#include "foundation/errortrap.h"
+#include "foundation/texts.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "app/errortrap.h"
+#include "foundation/errortrap.h"
 
-#include "app/texts.h"
+#include "foundation/texts.h"
 #include "platform/shell.h"
 
 StepFailure::StepFailure(const QString &description) : std::runtime_error(description.toStdString()) {}
