@@ -182,7 +182,9 @@ void ConversionRun::provideConverter(Job &job)
     const int label = is64 ? 114 : 122;
     provideFile(job, label, is64 ? Converter64 : Converter32, ConverterFileName, true);
     provideFile(job, label + 4, is64 ? Delegates64 : Delegates32, DelegatesFileName, false);
-    provideFile(job, label + 4, ConverterPolicy, PolicyFileName, false);
+    // The policy goes with the delegate file's steps; a folder that already failed is not told again.
+    if (job.toolReady)
+        provideFile(job, label + 4, ConverterPolicy, PolicyFileName, false);
     job.environment = QProcessEnvironment::systemEnvironment();
     // The converter reads its configuration from its own folder, and from nowhere that others can write.
     job.environment.insert(QStringLiteral("MAGICK_CONFIGURE_PATH"), job.folder->path());
@@ -308,9 +310,13 @@ void ConversionRun::launch(Job &job, ConversionItem &item)
 
 void ConversionRun::startMore(Job &job)
 {
+    // Items read earlier go first, in list order; a new one is read only when none waits for room.
     for (auto &[position, item] : job.items) {
-        if (!item->process && !item->refused && hasRoomFor(job, *item))
+        if (!item->process && !item->refused) {
+            if (!hasRoomFor(job, *item))
+                return;
             launch(job, *item);
+        }
     }
     while (job.nextToRead <= job.itemCount && job.maxRunning > 1) {
         ItemPointer item = readItem(job, job.nextToRead);
