@@ -94,12 +94,17 @@ QByteArray xmpPacket(const heif_image_handle *handle)
 
 // A file whose first bytes are no HEIF file-type box is not a HEIF picture at all. A file that cannot be
 // opened is left to libheif to name.
+constexpr qsizetype MinimumHeifSize = 12;
+
 bool isNoHeifFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray start = file.read(1024);
+    // Too short to hold even the file-type box (an empty file, a few bytes of text).
+    if (start.size() < MinimumHeifSize)
+        return true;
     return heif_check_filetype(reinterpret_cast<const uint8_t *>(start.constData()), int(start.size())) ==
            heif_filetype_no;
 }

@@ -149,7 +149,7 @@ private slots:
                                                QStringLiteral("4 of 7 files could not be converted:")}));
         QCOMPARE(lines.size(), 7);
         // libheif says why it cannot read a photo, where the converter would only name the output.
-        QCOMPARE(lines.at(3), QStringLiteral("empty.heic: Invalid input: Unexpected end of file"));
+        QCOMPARE(lines.at(3), QStringLiteral("empty.heic: not a HEIF/HEIC picture"));
         QCOMPARE(lines.at(4), QStringLiteral("truncated.heic: ") + HeifPhoto::unreadableReason(fixture.path(
                                                                        QStringLiteral("truncated.heic"))));
         QVERIFY2(lines.at(4).contains(QLatin1String("Invalid input")), qPrintable(lines.at(4)));

@@ -101,7 +101,7 @@ private slots:
         QTest::addColumn<QString>("reasonStart");
         QTest::newRow("truncated HEIC") << u"truncated"_s << u"Invalid input: "_s;
         QTest::newRow("PNG named .heic") << u"png"_s << ConversionTexts::NotHeifPicture;
-        QTest::newRow("empty file") << u"empty"_s << u"Invalid input: "_s;
+        QTest::newRow("empty file") << u"empty"_s << ConversionTexts::NotHeifPicture;
         QTest::newRow("removed file") << u"removed"_s << u"Input file does not exist: "_s;
         QTest::newRow("readable HEIC") << u"whole"_s << QString();
     }
