@@ -5,8 +5,11 @@
 #include "conversion/runningprocess.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+
+class RunFolder;
 
 // One list item of a conversion run, from the moment its entry is read to its JPEG.
 struct ConversionItem
@@ -28,4 +31,12 @@ struct ConversionItem
     bool finished = false;
 
     bool isRunning() const { return process && !process->hasEnded(); }
+
+    // Writes the photo's colour profile and XMP into the run's converter folder; the converter arguments
+    // that put them into the JPEG. Throws StepFailure when a file cannot be written.
+    QStringList writeMetadata(const RunFolder &folder) const;
+    void removeMetadata(const RunFolder &folder) const;
+    // libheif's reason for not reading the photo; empty when it reads it. Finding it decodes the photo,
+    // which takes a while for a large one: the window goes on processing its events meanwhile.
+    QString unreadableReason() const;
 };

@@ -6,8 +6,6 @@
 #include "conversion/convertercapacity.h"
 #include "conversion/converterprovisioning.h"
 #include "conversion/converterresources.h"
-#include "conversion/heifphoto.h"
-#include "conversion/metadataarguments.h"
 #include "conversion/outputnames.h"
 #include "conversion/progresssink.h"
 #include "conversion/runfolder.h"
@@ -21,9 +19,6 @@
 #include "platform/shell.h"
 
 #include <QFileInfo>
-
-#include <chrono>
-#include <future>
 
 #include <sys/stat.h>
 
@@ -50,39 +45,6 @@ bool isOtherThanRegularFile(const QString &path)
 {
     struct stat status = {};
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode);
-}
-
-// Writes the photo's colour profile and XMP into the converter folder; the arguments that put them into
-// the JPEG. Throws StepFailure when a file cannot be written.
-QStringList writeMetadata(const RunFolder &folder, const ConversionItem &item)
-{
-    QString icc;
-    QString xmp;
-    if (!item.photo.iccProfile.isEmpty()) {
-        icc = folder.filePath(MetadataArguments::iccFileName(item.index));
-        folder.writeFile(MetadataArguments::iccFileName(item.index), item.photo.iccProfile, false);
-    }
-    if (!item.photo.xmp.isEmpty()) {
-        xmp = folder.filePath(MetadataArguments::xmpFileName(item.index));
-        folder.writeFile(MetadataArguments::xmpFileName(item.index), item.photo.xmp, false);
-    }
-    return MetadataArguments::forFiles(icc, xmp);
-}
-
-void removeMetadata(const RunFolder &folder, const ConversionItem &item)
-{
-    QFile::remove(folder.filePath(MetadataArguments::iccFileName(item.index)));
-    QFile::remove(folder.filePath(MetadataArguments::xmpFileName(item.index)));
-}
-
-// libheif's reason for not reading a photo. Finding it decodes the photo, which takes a while for a large
-// one: it is done beside the window, which goes on processing its events meanwhile.
-QString unreadableReason(const QString &path)
-{
-    std::future<QString> reason = std::async(std::launch::async, HeifPhoto::unreadableReason, path);
-    while (reason.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
-        EventPump::yieldAndWait(10);
-    return reason.get();
 }
 
 } // namespace
@@ -294,7 +256,7 @@ void ConversionRun::launch(Job &job, ConversionItem &item)
     }
     QStringList metadataArguments;
     try {
-        metadataArguments = writeMetadata(*job.folder, item);
+        metadataArguments = item.writeMetadata(*job.folder);
     } catch (const StepFailure &failure) {
         item.refused = true;
         item.refusal = failure.description();
@@ -384,14 +346,14 @@ void ConversionRun::finish(Job &job, ConversionItem &item)
         job.failures.add(item.index, fileName, item.refusal);
         return;
     }
-    removeMetadata(*job.folder, item);
+    item.removeMetadata(*job.folder);
     const ProcessOutcome outcome = item.process->outcome();
     const bool exited = outcome.started && !outcome.crashed && outcome.exitCode == 0;
     if (exited && item.output->commit())
         return;
     item.output->discard();
     // The converter names the output when it could not read the photo; libheif says why it could not.
-    QString reason = exited ? QString() : unreadableReason(item.inputPath);
+    QString reason = exited ? QString() : item.unreadableReason();
     if (reason.isEmpty())
         reason = ConversionFailures::ReasonFrom(outcome.errorOutput);
     job.failures.add(item.index, fileName, exited && reason.isEmpty() ? item.output->error() : reason);
