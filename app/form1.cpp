@@ -167,7 +167,7 @@ void Form1::createListView()
     // applies also to the moves that the reorder takes for itself.
     m_listReorder = new ListReorder(
         ListView1, m_fileList, QDir(m_context.applicationFolder).filePath(QStringLiteral("drag.ico")), this);
-    m_listRemoval = new ListRemoval(ListView1, m_fileList, m_pointer, this);
+    new ListRemoval(ListView1, m_fileList, m_pointer, this);
     ListView1->viewport()->installEventFilter(this);
 }
 
@@ -340,9 +340,14 @@ void Form1::Text1_Change()
     m_context.settings.WriteSetting(SettingKey::Text1, Text1->text());
 }
 
-void Form1::Slider1_Change()
+void Form1::showQualityTitle()
 {
     Frame1->setTitle(QStringLiteral("Output JPG image quality: %1%").arg(Slider1->value()));
+}
+
+void Form1::Slider1_Change()
+{
+    showQualityTitle();
     m_context.settings.WriteSetting(SettingKey::Slider1, QString::number(Slider1->value()));
 }
 

@@ -12,7 +12,6 @@
 
 class ConversionRun;
 class ConverterResources;
-class ListRemoval;
 class ListReorder;
 class QGroupBox;
 class QLineEdit;
@@ -128,6 +127,7 @@ private:
     void setTabOrder();
     void connectHandlers();
     void createConversionRun();
+    void showQualityTitle();
     int converterJobs() const;
     void showPointer(MousePointer value);
 
@@ -149,7 +149,6 @@ private:
     bool m_hasHandCursor = false;
     QStyle *m_plainFrameStyle = nullptr;
     ListReorder *m_listReorder = nullptr;
-    ListRemoval *m_listRemoval = nullptr;
     std::unique_ptr<ConversionRun> m_conversionRun;
 };
 

@@ -1,6 +1,5 @@
 // The main window's load sequence and the pieces of its look.
 #include "app/apptexts.h"
-#include "app/desktopfolder.h"
 #include "app/form1.h"
 #include "app/samplefiles.h"
 #include "app/twips.h"
@@ -69,7 +68,7 @@ void Form1::Form_Load()
     trap.step(132, [this] { m_fileList.setColumnHeader(QStringLiteral("HEIC File(s)")); });
     trap.step(134, [this] { ListView1->header()->resizeSection(0, twipsToPixels(7000)); });
     trap.step(136, [this] {
-        Text1->setText(m_context.settings.ReadSetting(SettingKey::Text1, DesktopFolderOrStandIn()));
+        Text1->setText(m_context.settings.ReadSetting(SettingKey::Text1, GetDesktopFolder()));
     });
     RestoreOptions(trap);
 }
@@ -84,9 +83,7 @@ void Form1::RestoreOptions(ErrorTrap &trap)
             throw StepFailure(Texts::Failure::InvalidPropertyValue);
         Slider1->setValue(quality);
     });
-    trap.step(140, [this] {
-        Frame1->setTitle(QStringLiteral("Output JPG image quality: %1%").arg(Slider1->value()));
-    });
+    trap.step(140, [this] { showQualityTitle(); });
     trap.step(142, [&] {
         setOptionValue(Option1, SettingsStore::toBoolean(settings.ReadSetting(SettingKey::Option1)));
     });
@@ -155,8 +152,6 @@ void Form1::setPlainFrames(bool plain)
 
 QString AppTitleFromProductName(const QString &productName)
 {
-    if (!productName.contains(QLatin1Char(' ')))
-        return productName;
     QString title = productName;
     do {
         const qsizetype space = title.lastIndexOf(QLatin1Char(' '));

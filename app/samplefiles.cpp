@@ -30,8 +30,6 @@ QStringList ListSampleFiles(const QString &applicationFolder)
 {
     const QString folder = SamplesFolder(applicationFolder);
     // Without the folder there is nothing to list; that is no failure.
-    if (!FolderExists(folder))
-        return {};
     QStringList paths;
     const QDir samples(folder);
     const QStringList names = AddFolder::GetFilesInFolder(folder, FileListTexts::EveryFile);

@@ -169,6 +169,17 @@ void runPass(const QStringList &files, int jobs, Measure &result, bool metered)
     result.failed = result.failed || shell.messageTexts().value(0) != QLatin1String("Done.");
 }
 
+// Writes the converter files into a new converter folder, as a run does.
+void provision(RunFolder &folder)
+{
+    using namespace ConverterProvisioning;
+    const EmbeddedConverterResources resources;
+    folder.create();
+    folder.writeFile(ConverterFileName, resources.LoadResData(Converter64), true);
+    folder.writeFile(DelegatesFileName, resources.LoadResData(Delegates64), false);
+    folder.writeFile(PolicyFileName, resources.LoadResData(ConverterPolicy), false);
+}
+
 // The converter placed once in a folder of its own, as the run places it.
 struct BareConverter
 {
@@ -177,11 +188,7 @@ struct BareConverter
 
     BareConverter()
     {
-        using namespace ConverterProvisioning;
-        const EmbeddedConverterResources resources;
-        folder.create();
-        folder.writeFile(ConverterFileName, resources.LoadResData(Converter64), true);
-        folder.writeFile(DelegatesFileName, resources.LoadResData(Delegates64), false);
+        provision(folder);
         environment.insert(QStringLiteral("MAGICK_CONFIGURE_PATH"), folder.path());
     }
     QString program() const { return folder.filePath(ConverterProvisioning::ConverterFileName); }
@@ -219,8 +226,11 @@ void perCorePass(const QStringList &files, Measure &result)
     BareConverter converter;
     converter.environment.insert(QStringLiteral("MAGICK_THREAD_LIMIT"), QStringLiteral("1"));
     QByteArray input;
+    qsizetype argumentCount = 0;
     for (const QString &file : files) {
-        for (const QString &argument : BareConverter::arguments(file))
+        const QStringList arguments = BareConverter::arguments(file);
+        argumentCount = arguments.size();
+        for (const QString &argument : arguments)
             input += QFile::encodeName(argument) + '\0';
     }
     QProcess xargs;
@@ -228,8 +238,9 @@ void perCorePass(const QStringList &files, Measure &result)
     QElapsedTimer clock;
     clock.start();
     xargs.start(QStringLiteral("xargs"),
-                {QStringLiteral("-0"), QStringLiteral("-n"), QStringLiteral("6"), QStringLiteral("-P"),
-                 QString::number(ConverterCapacity::usableCores()), converter.program()});
+                {QStringLiteral("-0"), QStringLiteral("-n"), QString::number(argumentCount),
+                 QStringLiteral("-P"), QString::number(ConverterCapacity::usableCores()),
+                 converter.program()});
     xargs.write(input);
     xargs.closeWriteChannel();
     xargs.waitForFinished(-1);
@@ -299,15 +310,10 @@ void reportSafetyCosts(const QString &folder)
     }
     const double commitMs = clock.nsecsElapsed() / 1e6 / Files;
     clock.restart();
-    const EmbeddedConverterResources resources;
-    const QByteArray converter = resources.LoadResData(ConverterProvisioning::Converter64);
-    const QByteArray delegates = resources.LoadResData(ConverterProvisioning::Delegates64);
     constexpr int Folders = 200;
     for (int i = 0; i < Folders; ++i) {
         RunFolder runFolder;
-        runFolder.create();
-        runFolder.writeFile(ConverterProvisioning::ConverterFileName, converter, true);
-        runFolder.writeFile(ConverterProvisioning::DelegatesFileName, delegates, false);
+        provision(runFolder);
         runFolder.remove();
     }
     std::printf("Writing each JPEG whole (new file, check, rename), 200 KB: %.3f ms a file\n", commitMs);

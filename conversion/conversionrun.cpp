@@ -348,7 +348,7 @@ void ConversionRun::finish(Job &job, ConversionItem &item)
     }
     item.removeMetadata(*job.folder);
     const ProcessOutcome outcome = item.process->outcome();
-    const bool exited = outcome.started && !outcome.crashed && outcome.exitCode == 0;
+    const bool exited = outcome.succeeded();
     if (exited && item.output->commit())
         return;
     item.output->discard();

@@ -18,19 +18,18 @@ public:
     bool create(const QString &outputPath);
     // Where the converter writes.
     QString temporaryPath() const { return m_temporaryPath; }
-    QString outputPath() const { return m_outputPath; }
 
     // When the file holds a complete JPEG, gives it the output's name and true; otherwise removes it and
     // gives false with the reason in error().
     bool commit();
     // Removes the new file.
     void discard();
-    // Leaves the new file where it is, for a converter that is still writing it when the program ends.
-    void release();
 
     QString error() const { return m_error; }
 
 private:
+    // Lets go of the new file without touching it: it is no longer the one made here.
+    void release();
     bool holdsCompleteJpeg();
     void fail(const QString &reason);
 

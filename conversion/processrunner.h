@@ -29,6 +29,9 @@ struct ProcessOutcome
     int exitCode = 0;
     // What the program wrote to its error output.
     QByteArray errorOutput;
+
+    // The program ran to its end and said it succeeded.
+    bool succeeded() const { return started && !crashed && exitCode == 0; }
 };
 
 // Runs a program and waits for its end while the window goes on processing its events, counting the

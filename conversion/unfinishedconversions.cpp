@@ -26,8 +26,7 @@ std::list<Unfinished> &adopted()
 
 void finish(Unfinished &entry)
 {
-    const ProcessOutcome outcome = entry.process->outcome();
-    if (outcome.started && !outcome.crashed && outcome.exitCode == 0)
+    if (entry.process->outcome().succeeded())
         entry.output->commit();
     else
         entry.output->discard();

@@ -1,5 +1,7 @@
 #include "filelist/fileattributes.h"
 
+#include "foundation/pathhelpers.h"
+
 #include <QFile>
 
 #include <sys/stat.h>
@@ -8,26 +10,18 @@ namespace FileAttributes {
 
 namespace {
 
-// A folder path may end with a separator; the name that the rules look at is the one before it.
-QString withoutTrailingSeparator(QString path)
-{
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path;
-}
-
 bool statPath(const QString &path, struct stat &info, bool followLinks)
 {
     if (path.isEmpty())
         return false;
     // Without the trailing separator, so that lstat tells a link itself rather than what it leads to.
-    const QByteArray encoded = QFile::encodeName(withoutTrailingSeparator(path));
+    const QByteArray encoded = QFile::encodeName(WithoutTrailingSeparators(path));
     return (followLinks ? ::stat(encoded.constData(), &info) : ::lstat(encoded.constData(), &info)) == 0;
 }
 
 bool hasHiddenName(const QString &path)
 {
-    const QString trimmed = withoutTrailingSeparator(path);
+    const QString trimmed = WithoutTrailingSeparators(path);
     const qsizetype nameStart = trimmed.lastIndexOf(QLatin1Char('/')) + 1;
     return nameStart < trimmed.size() && trimmed.at(nameStart) == QLatin1Char('.');
 }

@@ -19,8 +19,6 @@ void ListRemoval::RemoveSelectedItem()
     // A busy window walks the list by position: its items stay where they are.
     if (m_pointer.isWait())
         return;
-    if (m_list.Count() == 0)
-        return;
     const QModelIndexList selected = m_view->selectionModel()->selectedRows();
     if (selected.isEmpty())
         return;

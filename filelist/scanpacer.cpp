@@ -22,11 +22,6 @@ void ScanPacer::yieldPoint()
     m_sinceYield.restart();
 }
 
-int ScanPacer::interval()
-{
-    return g_interval;
-}
-
 void ScanPacer::setInterval(int milliseconds)
 {
     g_interval = milliseconds;

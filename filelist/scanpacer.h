@@ -13,8 +13,6 @@ public:
 
     void yieldPoint();
 
-    // The pacing interval in milliseconds for every scan; 0 yields at every point (tests).
-    static int interval();
     static void setInterval(int milliseconds);
 
 private:

@@ -4,7 +4,6 @@
 #include "foundation/texts.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -60,6 +59,13 @@ QString CollapseBackslashes(const QString &path, PathStyle style)
     return QString(style.leadingSeparators, style.separator) + collapsePairs(path.mid(k), style.separator);
 }
 
+QString WithoutTrailingSeparators(QString path, PathStyle style)
+{
+    while (path.size() > 1 && path.endsWith(style.separator))
+        path.chop(1);
+    return path;
+}
+
 bool FolderExists(const QString &path)
 {
     return !path.isEmpty() && QFileInfo(path).isDir();
@@ -73,31 +79,18 @@ bool PathExists(const QString &path)
     return QFileInfo(path).exists();
 }
 
-void DeleteFileQuietly(const QString &path)
-{
-    if (!path.isEmpty() && !QFileInfo(path).isDir())
-        QFile::remove(path);
-}
-
-void WriteBinaryFile(const QByteArray &bytes, const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw StepFailure(file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        throw StepFailure(file.errorString());
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        throw StepFailure(file.errorString());
-}
-
 QString GetDesktopFolder(PathStyle style)
 {
-    QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (desktop.isEmpty())
+    // Many Linux set-ups have no desktop folder: there the pictures folder, else the home folder, stands in
+    // for it, so that a first conversion with the default settings finds its folder.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    for (const auto standIn : {QStandardPaths::PicturesLocation, QStandardPaths::HomeLocation}) {
+        if (FolderExists(folder))
+            break;
+        if (FolderExists(QStandardPaths::writableLocation(standIn)))
+            folder = QStandardPaths::writableLocation(standIn);
+    }
+    if (folder.isEmpty())
         throw StepFailure(Texts::Failure::InvalidArgument);
-    desktop = QDir::toNativeSeparators(desktop);
-    while (desktop.size() > 1 && desktop.endsWith(style.separator))
-        desktop.chop(1);
-    return desktop + style.separator;
+    return WithoutTrailingSeparators(QDir::toNativeSeparators(folder), style) + style.separator;
 }

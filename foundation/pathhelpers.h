@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QChar>
 #include <QString>
 
@@ -26,13 +25,13 @@ QString RemoveExtension(const QString &fileName);
 // leading run (two backslashes on Windows, one slash on POSIX systems).
 QString CollapseBackslashes(const QString &path, PathStyle style = PathStyle::native());
 
+// The path without the separators it ends with; a lone separator (the root) stays.
+QString WithoutTrailingSeparators(QString path, PathStyle style = PathStyle::native());
+
 // True when the path exists and is a folder; never fails.
 bool FolderExists(const QString &path);
 // True when the file system can tell the path's last-modified time; never fails.
 bool PathExists(const QString &path);
-// Deletes a file and ignores every failure.
-void DeleteFileQuietly(const QString &path);
-// Writes the bytes as the file's whole content; throws StepFailure when it cannot.
-void WriteBinaryFile(const QByteArray &bytes, const QString &path);
-// The user's desktop folder, ending in one separator; throws StepFailure when there is none.
+// The user's desktop folder, ending in one separator; where it does not exist, the pictures folder, else the
+// home folder. Throws StepFailure when no desktop folder is known and nothing stands in.
 QString GetDesktopFolder(PathStyle style = PathStyle::native());

@@ -66,8 +66,7 @@ QString QtShell::chooseFolder(const QString &title, const QString &initialFolder
     setUpFolderDialog(dialog, initialFolder);
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    const QString chosen = dialog.selectedFiles().value(0);
-    return chosen.isEmpty() ? QString() : QDir::toNativeSeparators(chosen);
+    return QDir::toNativeSeparators(dialog.selectedFiles().value(0));
 }
 
 void QtShell::openFolder(const QString &path)

@@ -330,7 +330,7 @@ private slots:
         tree.folder(QStringLiteral("dir"));
         tree.link(QStringLiteral("f.heic"), QStringLiteral("link.heic"));
         tree.link(QStringLiteral("missing"), QStringLiteral("dangling"));
-        QVERIFY(::mkfifo(QFile::encodeName(tree.path(QStringLiteral("pipe.heic"))).constData(), 0600) == 0);
+        tree.pipe(QStringLiteral("pipe.heic"));
         tree.link(QStringLiteral("pipe.heic"), QStringLiteral("pipelink.heic"));
         if (relative.startsWith(QLatin1String("listed/"))) {
             if (::geteuid() == 0)
@@ -353,7 +353,7 @@ private slots:
         tree.folder(QStringLiteral("c.heic"));
         tree.link(QStringLiteral("a.heic"), QStringLiteral("D.heic"));
         tree.link(QStringLiteral("c.heic"), QStringLiteral("e.heic"));
-        QVERIFY(::mkfifo(QFile::encodeName(tree.path(QStringLiteral("pipe.heic"))).constData(), 0600) == 0);
+        tree.pipe(QStringLiteral("pipe.heic"));
         tree.link(QStringLiteral("pipe.heic"), QStringLiteral("f.heic"));
         QCOMPARE(
             AddFolder::GetFilesInFolder(tree.root(), QStringLiteral("*.HEIC")),

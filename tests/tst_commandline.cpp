@@ -5,8 +5,6 @@
 #include <QRegularExpression>
 #include <QtTest>
 
-#include <sys/stat.h>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -161,7 +159,7 @@ private slots:
         tree.folder(u"Trip"_s);
         tree.link(u"a.heic"_s, u"link.heic"_s);
         tree.link(u"missing.heic"_s, u"dangling.heic"_s);
-        QVERIFY(::mkfifo(QFile::encodeName(tree.path(u"pipe.heic"_s)).constData(), 0600) == 0);
+        tree.pipe(u"pipe.heic"_s);
         tree.link(u"pipe.heic"_s, u"pipelink.heic"_s);
         const QString path = relative.startsWith(QLatin1Char('/')) ? relative : tree.path(relative);
         QCOMPARE(CommandLine::isAddable(path), addable);

@@ -1,9 +1,9 @@
 #include "conversion/heifphoto.h"
 #include "conversionrunfixture.h"
+#include "heicsupport.h"
 #include "testfiles.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QtTest>
 
 #include <sys/mount.h>
@@ -245,12 +245,7 @@ private slots:
         for (const char *name : {"convert.exe", "delegates.xml", "policy.xml"})
             QVERIFY(TestFiles::writeFile(temp + QLatin1Char('/') + QLatin1String(name), "planted"));
         // The planted log configuration works on a converter that reads its configuration from TEMP.
-        QProcess probe;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("MAGICK_CONFIGURE_PATH"), temp);
-        probe.setProcessEnvironment(environment);
-        probe.start(ConversionSupport::RealConverter, {photo, fixture.path(QStringLiteral("probe.jpg"))});
-        QVERIFY(probe.waitForFinished(60000));
+        QVERIFY(HeicSupport::convert(photo, fixture.path(QStringLiteral("probe.jpg")), {}, temp));
         QVERIFY(QFile::exists(marker));
         QVERIFY(QFile::remove(marker));
         const QStringList before = filesIn(temp);

@@ -17,14 +17,16 @@ QString quoted(const QString &text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-// Lists an (empty) input file; the stand-in converter does not read it.
+// Lists a small input file (the stand-in converter does not read it); its path, or empty when it could not
+// be made (it is listed all the same).
 QString addInput(ConversionRunFixture &fixture, const QString &relative)
 {
     const QString input = fixture.path(relative);
-    if (!TestFiles::writeFile(input, "heic"))
-        qWarning("Could not make %s", qPrintable(input));
     fixture.fileList.Add(input);
-    return input;
+    if (TestFiles::writeFile(input, "heic"))
+        return input;
+    qWarning("Could not make %s", qPrintable(input));
+    return QString();
 }
 
 // When each converter started and ended, from the stand-in's record: input name to [start, end] in ms.
@@ -69,11 +71,6 @@ struct RunRecord
     QStringList messages;
     QStringList commandLines;
     QStringList outputs;
-    bool operator==(const RunRecord &other) const
-    {
-        return barTexts == other.barTexts && positions == other.positions && messages == other.messages &&
-               commandLines == other.commandLines && outputs == other.outputs;
-    }
 };
 
 } // namespace
@@ -556,12 +553,13 @@ private slots:
                      "had the same name."));
         QCOMPARE(records.at(0).outputs.size(), 4);
         QVERIFY(records.at(0).outputs.at(2).startsWith(QStringLiteral("slow (2).jpg=")));
-        QCOMPARE(records.at(1).barTexts, records.at(0).barTexts);
-        QCOMPARE(records.at(1).positions, records.at(0).positions);
-        QCOMPARE(records.at(1).messages, records.at(0).messages);
-        QCOMPARE(records.at(1).commandLines, records.at(0).commandLines);
-        QCOMPARE(records.at(1).outputs, records.at(0).outputs);
-        QVERIFY(records.at(2) == records.at(0));
+        for (const RunRecord &record : records.mid(1)) {
+            QCOMPARE(record.barTexts, records.at(0).barTexts);
+            QCOMPARE(record.positions, records.at(0).positions);
+            QCOMPARE(record.messages, records.at(0).messages);
+            QCOMPARE(record.commandLines, records.at(0).commandLines);
+            QCOMPARE(record.outputs, records.at(0).outputs);
+        }
     }
 };
 

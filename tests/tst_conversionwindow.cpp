@@ -22,7 +22,8 @@ private slots:
     void startConvertingConvertsTheListedFiles()
     {
         FormFixture fixture;
-        EnvironmentGuard temp("TEMP", fixture.path(QString()).toLocal8Bit());
+        QVERIFY(QDir(fixture.path(QString())).mkpath(QStringLiteral("temp")));
+        EnvironmentGuard temp("TEMP", fixture.path(QStringLiteral("temp")).toLocal8Bit());
         Form1 &form = fixture.load();
         const QString picture = fixture.path(QStringLiteral("IMG_0001.HEIC"));
         QVERIFY(ConversionSupport::makePicture(picture, QSize(48, 32)));
@@ -37,8 +38,8 @@ private slots:
         QCOMPARE(form.ProgressBar1->value(), 0);
         QCOMPARE(form.pointer().value(), MousePointer::Default);
         QVERIFY(!form.IsConverting());
-        QVERIFY(!QFile::exists(fixture.path(QStringLiteral("convert.exe"))));
-        QVERIFY(!QFile::exists(fixture.path(QStringLiteral("delegates.xml"))));
+        // The run's converter folder has gone with everything in it.
+        QVERIFY(QDir(fixture.path(QStringLiteral("temp"))).isEmpty());
     }
 
     void closingTheWindowEndsTheRunButNotTheConverter_data()

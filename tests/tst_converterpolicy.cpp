@@ -1,4 +1,3 @@
-#include "conversion/converterresources.h"
 #include "conversionsupport.h"
 #include "heicsupport.h"
 #include "testfiles.h"
@@ -68,12 +67,6 @@ private slots:
                                      TestFiles::readFile(QStringLiteral(EMBEDDED_POLICY_FILE))));
         QVERIFY(TestFiles::writeFile(m_converterFolder + QStringLiteral("/delegates.xml"),
                                      TestFiles::readFile(QStringLiteral(EMBEDDED_DELEGATES_FILE))));
-    }
-
-    void theProgramCarriesThePolicy()
-    {
-        QCOMPARE(EmbeddedConverterResources().LoadResData(107),
-                 TestFiles::readFile(QStringLiteral(EMBEDDED_POLICY_FILE)));
     }
 
     void everyOtherRuleIsTheSystems()

@@ -1,7 +1,7 @@
 // The output folder of a first start, on set-ups with and without a desktop folder.
-#include "app/desktopfolder.h"
 #include "conversionsupport.h"
 #include "formfixture.h"
+#include "foundation/pathhelpers.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -41,7 +41,7 @@ private slots:
         EnvironmentGuard configFolder("XDG_CONFIG_HOME", fixture.path(u"config"_s).toLocal8Bit());
         EnvironmentGuard temp("TEMP", fixture.path(QString()).toLocal8Bit());
         const QString outputFolder = home + QLatin1Char('/') + expected;
-        QCOMPARE(DesktopFolderOrStandIn(), outputFolder);
+        QCOMPARE(GetDesktopFolder(), outputFolder);
 
         Form1 &form = fixture.load();
         QCOMPARE(form.Text1->text(), outputFolder);

@@ -11,7 +11,6 @@
 
 #include <functional>
 #include <memory>
-#include <sys/stat.h>
 
 namespace {
 
@@ -67,15 +66,6 @@ Qt::DropAction drop(QWidget &window, QPoint at, const QMimeData *data, Source so
 }
 
 // The window on screen: drags reach the widgets of a shown window only.
-Form1 &shownForm(FormFixture &fixture)
-{
-    Form1 &form = fixture.load();
-    form.show();
-    if (!QTest::qWaitForWindowExposed(&form))
-        qFatal("the window did not show");
-    return form;
-}
-
 // A point over the list's items, in the window's coordinates.
 QPoint overItems(Form1 &form)
 {
@@ -119,7 +109,7 @@ private slots:
     {
         QFETCH(QString, kind);
         FormFixture fixture;
-        Form1 &form = shownForm(fixture);
+        Form1 &form = fixture.loadShown();
         QMimeData data;
         if (kind == QLatin1String("text"))
             data.setText(QStringLiteral("/etc/hostname"));
@@ -170,7 +160,7 @@ private slots:
         SandboxTree tree;
         const QString photo = tree.file(QStringLiteral("IMG_0001.HEIC"));
         FormFixture fixture;
-        Form1 &form = shownForm(fixture);
+        Form1 &form = fixture.loadShown();
         QHeaderView *header = form.ListView1->header();
         const QPoint at = where == QLatin1String("header") ? header->mapTo(&form, header->rect().center())
                                                            : overItems(form);
@@ -189,10 +179,10 @@ private slots:
         const QString photo = tree.file(QStringLiteral("a.heic"));
         const QString inFolder = tree.file(QStringLiteral("photos/b.heic"));
         for (const char *name : {"pipe.heic", "photos/pipe.heic"})
-            QVERIFY(::mkfifo(QFile::encodeName(tree.path(QLatin1String(name))).constData(), 0600) == 0);
+            tree.pipe(QLatin1String(name));
         tree.link(QStringLiteral("pipe.heic"), QStringLiteral("link.heic"));
         FormFixture fixture;
-        Form1 &form = shownForm(fixture);
+        Form1 &form = fixture.loadShown();
         std::unique_ptr<QMimeData> data(
             filesData({tree.path(QStringLiteral("pipe.heic")), photo, tree.path(QStringLiteral("link.heic")),
                        QStringLiteral("/dev/null"), tree.path(QStringLiteral("photos"))}));
@@ -213,7 +203,7 @@ private slots:
         const QString second = tree.file(QStringLiteral("IMG_0001.HEIC"));
         const QString missing = tree.path(QStringLiteral("not-there.heic"));
         FormFixture fixture;
-        Form1 &form = shownForm(fixture);
+        Form1 &form = fixture.loadShown();
         form.fileList().Add(second);
 
         std::unique_ptr<QMimeData> data(filesData({first, tree.path(QStringLiteral("photos")),
@@ -234,7 +224,7 @@ private slots:
         const QString b = tree.file(QStringLiteral("one/two/b.heic"));
         const QString c = tree.file(QStringLiteral("three/c.heic"));
         FormFixture fixture;
-        Form1 &form = shownForm(fixture);
+        Form1 &form = fixture.loadShown();
         std::unique_ptr<QMimeData> data(
             filesData({tree.path(QStringLiteral("one")), tree.path(QStringLiteral("three"))}));
         QCOMPARE(drop(form, overItems(form), data.get()), Qt::CopyAction);
@@ -251,7 +241,7 @@ private slots:
         SandboxTree tree;
         tree.fileInEachFolder(10);
         FormFixture fixture;
-        Form1 &form = shownForm(fixture);
+        Form1 &form = fixture.loadShown();
         int clearedAway = 0;
         const auto watch = onceListed(form.fileList(), [&] {
             clearedAway = form.fileList().Count();
@@ -273,7 +263,7 @@ private slots:
         SandboxTree tree;
         tree.fileInEachFolder(20);
         FormFixture fixture;
-        Form1 &form = shownForm(fixture);
+        Form1 &form = fixture.loadShown();
         std::unique_ptr<QMimeData> data(filesData({tree.root()}));
         QCOMPARE(drop(form, overItems(form), data.get()), Qt::CopyAction);
         // Closed once the scan, run from the event loop, has added its first file: it ends quietly there.

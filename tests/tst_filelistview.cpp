@@ -39,8 +39,6 @@ private slots:
         QCOMPARE(form.fileList().Count(), 0);
     }
 
-    // Items A, B, C: C is picked up and dragged over B, then A. The pointer shows drag.ico while an item is
-    // held when the file is there, the arrow when it is missing or broken; the reorder works alike.
     void deleteAndDoubleClickRemoveTheSelectedItem_data()
     {
         QTest::addColumn<QString>("trigger");

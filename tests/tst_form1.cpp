@@ -1,6 +1,6 @@
-#include "app/desktopfolder.h"
 #include "app/textprogressbar.h"
 #include "formfixture.h"
+#include "foundation/pathhelpers.h"
 #include "platform/eventpump.h"
 #include "testfiles.h"
 
@@ -62,10 +62,10 @@ private slots:
         form.show();
         QApplication::setActiveWindow(&form);
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        const QList<QWidget *> order = {form.ListView1,   form.PushButton1, form.PushButton4, form.PushButton2,
-                                        form.PushButton6, form.PushButton7, form.Slider1,     form.Text1,
-                                        form.PushButton9, form.Option1,     form.Option2,     form.PushButton3,
-                                        form.ListView1};
+        const QList<QWidget *> order = {
+            form.ListView1,   form.PushButton1, form.PushButton4, form.PushButton2, form.PushButton6,
+            form.PushButton7, form.Slider1,     form.Text1,       form.PushButton9, form.Option1,
+            form.Option2,     form.PushButton3, form.ListView1};
         form.ListView1->setFocus();
         QCOMPARE(QApplication::focusWidget(), form.ListView1);
         // Real Tab presses, all the way round; Shift+Tab walks back.
@@ -81,7 +81,7 @@ private slots:
     {
         FormFixture fixture;
         Form1 &form = fixture.load();
-        QCOMPARE(form.Text1->text(), DesktopFolderOrStandIn());
+        QCOMPARE(form.Text1->text(), GetDesktopFolder());
         QCOMPARE(form.Slider1->value(), 85);
         QCOMPARE(form.Frame1->title(), QStringLiteral("Output JPG image quality: 85%"));
         QVERIFY(form.Option1->isChecked());
@@ -89,7 +89,7 @@ private slots:
         QVERIFY(form.Frame3->isEnabled());
         QVERIFY(fixture.shell.messages.isEmpty());
         QCOMPARE(fixture.reopenSettings().ReadSetting(SettingKey::Text1, QStringLiteral("absent")),
-                 DesktopFolderOrStandIn());
+                 GetDesktopFolder());
     }
 
     void storedChoicesAreRestored_data()
@@ -101,9 +101,18 @@ private slots:
         QTest::addColumn<int>("quality");
         QTest::addColumn<bool>("option1Selected");
         QTest::addColumn<bool>("option2Selected");
-        QTest::newRow("second option") << "/out/" << "70" << "False" << "True" << 70 << false << true;
-        QTest::newRow("neither option") << "" << "1" << "False" << "False" << 1 << false << false;
-        QTest::newRow("numbers") << "/x/" << "100" << "0" << "-1" << 100 << false << true;
+        QTest::newRow("second option") << "/out/"
+                                       << "70"
+                                       << "False"
+                                       << "True" << 70 << false << true;
+        QTest::newRow("neither option") << ""
+                                        << "1"
+                                        << "False"
+                                        << "False" << 1 << false << false;
+        QTest::newRow("numbers") << "/x/"
+                                 << "100"
+                                 << "0"
+                                 << "-1" << 100 << false << true;
     }
 
     void storedChoicesAreRestored()
@@ -135,11 +144,14 @@ private slots:
         QTest::addColumn<QString>("slider1");
         QTest::addColumn<QString>("option1");
         QTest::addColumn<QStringList>("reports"); // "description|label"
-        QTest::newRow("abc and maybe") << "abc" << "maybe"
-                                       << QStringList{QStringLiteral("Type mismatch|138"),
-                                                      QStringLiteral("Type mismatch|142")};
-        QTest::newRow("150") << "150" << "True" << QStringList{QStringLiteral("Invalid property value|138")};
-        QTest::newRow("0") << "0" << "True" << QStringList{QStringLiteral("Invalid property value|138")};
+        QTest::newRow("abc and maybe")
+            << "abc"
+            << "maybe"
+            << QStringList{QStringLiteral("Type mismatch|138"), QStringLiteral("Type mismatch|142")};
+        QTest::newRow("150") << "150"
+                             << "True" << QStringList{QStringLiteral("Invalid property value|138")};
+        QTest::newRow("0") << "0"
+                           << "True" << QStringList{QStringLiteral("Invalid property value|138")};
     }
 
     void badStoredValuesAreReportedAndTheLoadGoesOn()
@@ -163,7 +175,8 @@ private slots:
             QCOMPARE(shown.at(i).text,
                      parts.at(0) + QStringLiteral("\r\nin QuillmoorApp2021/08/31.Form1.Form_Load at line ") +
                          parts.at(1) +
-                         QStringLiteral("\r\rPlease email screenshot of this message to support@tarnwick.example"));
+                         QStringLiteral(
+                             "\r\rPlease email screenshot of this message to support@tarnwick.example"));
         }
         // The bad value was not written over: the user's store is left as it was.
         QCOMPARE(fixture.settings->ReadSetting(SettingKey::Slider1), slider1);
@@ -192,7 +205,8 @@ private slots:
         QTest::keyClicks(form.Text1, QStringLiteral("/o"));
         QCOMPARE(fixture.settings->ReadSetting(SettingKey::Text1), QStringLiteral("/o"));
         form.Text1->clear();
-        QCOMPARE(fixture.reopenSettings().ReadSetting(SettingKey::Text1, QStringLiteral("absent")), QString());
+        QCOMPARE(fixture.reopenSettings().ReadSetting(SettingKey::Text1, QStringLiteral("absent")),
+                 QString());
     }
 
     void unwritableSettingsAreToldOnceAndTheWindowKeepsWorking()
@@ -205,13 +219,14 @@ private slots:
         form.Slider1->setValue(42);
         form.Option2->click();
         QCOMPARE(fixture.shell.messages.size(), 1);
-        QVERIFY(fixture.shell.messages.first().text.startsWith(QLatin1String("Your settings can't be saved")));
+        QVERIFY(
+            fixture.shell.messages.first().text.startsWith(QLatin1String("Your settings can't be saved")));
         // Told while the window loads (the sample record is its first write), never without a caption.
         QCOMPARE(fixture.shell.messages.first().caption, QStringLiteral("Quillmoor"));
         QCOMPARE(form.Slider1->value(), 42);
         QCOMPARE(fixture.settings->ReadSetting(SettingKey::Slider1), QStringLiteral("42"));
         QCOMPARE(fixture.settings->ReadSetting(SettingKey::Option2), QStringLiteral("True"));
-        QCOMPARE(form.Text1->text(), DesktopFolderOrStandIn());
+        QCOMPARE(form.Text1->text(), GetDesktopFolder());
     }
 
     void skinAndHandCursorAreOptional_data()
@@ -224,8 +239,8 @@ private slots:
                               << TestFiles::sourceFile(QStringLiteral("dist/HAND-M.CUR")) << QStringList();
         QTest::newRow("broken skin") << QByteArray("QPushButton { color: ; }}} \x01\xff") << QByteArray()
                                      << QStringList();
-        QTest::newRow("broken cursor") << QByteArray() << QByteArray("\0\0\2\0garbage", 11)
-                                       << QStringList{QStringLiteral("104")};
+        QTest::newRow("broken cursor")
+            << QByteArray() << QByteArray("\0\0\2\0garbage", 11) << QStringList{QStringLiteral("104")};
         QTest::newRow("empty cursor") << QByteArray() << QByteArray("") << QStringList{QStringLiteral("104")};
     }
 
@@ -238,12 +253,14 @@ private slots:
         if (!skin.isNull())
             QVERIFY(TestFiles::writeFile(fixture.applicationFolder() + QStringLiteral("/x/o.cjs"), skin));
         if (!cursor.isNull())
-            QVERIFY(TestFiles::writeFile(fixture.applicationFolder() + QStringLiteral("/HAND-M.CUR"), cursor));
+            QVERIFY(
+                TestFiles::writeFile(fixture.applicationFolder() + QStringLiteral("/HAND-M.CUR"), cursor));
         Form1 &form = fixture.load();
 
         QStringList labels;
         for (const auto &report : fixture.shell.errorReports())
-            labels.append(report.text.section(QStringLiteral("at line "), 1).section(QLatin1Char('\r'), 0, 0));
+            labels.append(
+                report.text.section(QStringLiteral("at line "), 1).section(QLatin1Char('\r'), 0, 0));
         QCOMPARE(labels, reportedLabels);
         const QColor background = form.palette().color(QPalette::Window);
         QCOMPARE(background == Qt::white, skin.isNull());
@@ -305,7 +322,9 @@ private slots:
         form.PushButton3->click();
         QCOMPARE(fixture.shell.messages.size(), 1);
         const auto &help = fixture.shell.messages.first();
-        QCOMPARE(help.text, QStringLiteral("Questions? Please contact Team Tarnwick at https://tarnwick.example/contact/"));
+        QCOMPARE(
+            help.text,
+            QStringLiteral("Questions? Please contact Team Tarnwick at https://tarnwick.example/contact/"));
         QCOMPARE(help.caption, QStringLiteral("Quillmoor"));
         QCOMPARE(help.icon, Shell::Icon::None);
     }
@@ -326,18 +345,22 @@ private slots:
         QFETCH(double, draw);
         QFETCH(bool, opens);
         FormFixture fixture;
-        fixture.form = std::make_unique<Form1>(Form1Context{fixture.shell, *fixture.settings, fixture.applicationFolder()});
+        fixture.form = std::make_unique<Form1>(
+            Form1Context{fixture.shell, *fixture.settings, fixture.applicationFolder()});
         fixture.form->randomDraw = [draw] { return draw; };
         fixture.form->Form_Load();
-        QCOMPARE(fixture.shell.openedUrls, opens ? QStringList{QStringLiteral("https://tarnwick.example/")} : QStringList());
+        QCOMPARE(fixture.shell.openedUrls,
+                 opens ? QStringList{QStringLiteral("https://tarnwick.example/")} : QStringList());
     }
 
     void appTitleCutsAtSpaces_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("title");
-        QTest::newRow("no space") << "Quillmoor" << "Quillmoor";
-        QTest::newRow("five words") << "Quill Photo Batch Image Tool" << "Quill Photo Batch Image";
+        QTest::newRow("no space") << "Quillmoor"
+                                  << "Quillmoor";
+        QTest::newRow("five words") << "Quill Photo Batch Image Tool"
+                                    << "Quill Photo Batch Image";
         QTest::newRow("long") << "Abcdefghij Abcdefghij Abcdefghij Abcdefghij Abcdefghij"
                               << "Abcdefghij Abcdefghij Abcdefghij";
     }

@@ -11,16 +11,6 @@
 using namespace Qt::StringLiterals;
 
 // What libheif reads from a photo's headers, on the iPhone photo fixture and HEIC files made by heif-enc.
-namespace {
-
-const QByteArray Xmp = QByteArrayLiteral(
-    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
-    "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-    "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"4\"/>"
-    "</rdf:RDF></x:xmpmeta>");
-
-} // namespace
-
 class TestHeifPhoto : public QObject
 {
     Q_OBJECT
@@ -53,12 +43,12 @@ private slots:
     {
         QImage picture = HeicSupport::testPicture(QSize(64, 48));
         picture.setColorSpace(QColorSpace::DisplayP3);
-        picture.setText(QStringLiteral("XML:com.adobe.xmp"), QString::fromUtf8(Xmp));
+        picture.setText(QStringLiteral("XML:com.adobe.xmp"), QString::fromUtf8(HeicSupport::RatingXmp));
         const QString photo = encoded(QStringLiteral("profile.heic"), picture);
         QVERIFY(!photo.isEmpty());
         const HeifPhoto::Metadata metadata = HeifPhoto::readMetadata(photo);
         QCOMPARE(metadata.iccProfile, QColorSpace(QColorSpace::DisplayP3).iccProfile());
-        QCOMPARE(metadata.xmp, Xmp);
+        QCOMPARE(metadata.xmp, HeicSupport::RatingXmp);
         QCOMPARE(metadata.pixelCount, qint64(64 * 48));
     }
 
@@ -66,10 +56,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("nclx");
         QTest::addColumn<QColorSpace>("colours");
-        const auto options = [](int primaries, int transfer) {
-            return QStringList{QStringLiteral("--colour_primaries"), QString::number(primaries),
-                               QStringLiteral("--transfer_characteristic"), QString::number(transfer)};
-        };
+        const auto options = HeicSupport::nclxOptions;
         QTest::newRow("Display P3") << options(12, 13) << QColorSpace(QColorSpace::DisplayP3);
         QTest::newRow("Display P3, linear")
             << options(12, 8)

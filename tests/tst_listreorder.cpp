@@ -21,6 +21,8 @@ class TestListReorder : public QObject
     Q_OBJECT
 
 private slots:
+    // Items A, B, C: C is picked up and dragged over B, then A. The pointer shows drag.ico while an item is
+    // held when the file is there, the arrow when it is missing or broken; the reorder works alike.
     void draggingMovesTheTextOnePositionPerItem_data()
     {
         QTest::addColumn<QByteArray>("dragIcon");

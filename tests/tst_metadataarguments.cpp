@@ -73,7 +73,7 @@ private slots:
         const QString kept = folder + QStringLiteral("/kept.jpg");
         QVERIFY(HeicSupport::convert(photo, plain));
         QVERIFY(HeicSupport::convert(photo, kept, MetadataArguments::forFiles(icc, xmp)));
-        QCOMPARE(QImage(kept).colorSpace().iccProfile(), metadata.iccProfile);
+        QCOMPARE(HeicSupport::profileOf(kept), metadata.iccProfile);
         QCOMPARE(HeicSupport::jpegXmp(TestFiles::readFile(kept)), metadata.xmp);
         QCOMPARE(pixelsOf(kept), pixelsOf(plain));
         QCOMPARE(HeicSupport::exifOf(kept), HeicSupport::exifOf(plain));
@@ -95,7 +95,7 @@ private slots:
         const QString kept = m_sandbox.filePath(QStringLiteral("kept.jpg"));
         QVERIFY(HeicSupport::convert(png, plain));
         QVERIFY(HeicSupport::convert(png, kept, MetadataArguments::forFiles(icc, QString())));
-        QCOMPARE(QImage(kept).colorSpace().iccProfile(), p3);
+        QCOMPARE(HeicSupport::profileOf(kept), p3);
         QCOMPARE(pixelsOf(kept), pixelsOf(plain));
     }
 };

@@ -1,5 +1,5 @@
-#include "foundation/errortrap.h"
 #include "foundation/pathhelpers.h"
+#include "testfiles.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -78,7 +78,7 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("photo.heic"));
         const QString missing = dir.filePath(QStringLiteral("missing.heic"));
-        WriteBinaryFile("x", file);
+        QVERIFY(TestFiles::writeFile(file, "x"));
 
         QVERIFY(FolderExists(dir.path()));
         QVERIFY(!FolderExists(file));
@@ -90,35 +90,6 @@ private slots:
         QVERIFY(!PathExists(QString()));
         // A path through a file cannot exist, whoever asks.
         QVERIFY(!PathExists(file + QStringLiteral("/inner.heic")));
-    }
-
-    void writeBinaryFileWritesEveryByteAndFailsLoudly()
-    {
-        QTemporaryDir dir;
-        QByteArray bytes;
-        for (int i = 0; i < 70000; ++i)
-            bytes.append(char(i % 256));
-        const QString path = dir.filePath(QStringLiteral("convert"));
-        WriteBinaryFile(bytes, path);
-        QFile written(path);
-        QVERIFY(written.open(QIODevice::ReadOnly));
-        QCOMPARE(written.readAll(), bytes);
-
-        // A folder that is really a file stops even root.
-        QVERIFY_THROWS_EXCEPTION(StepFailure, WriteBinaryFile(bytes, path + QStringLiteral("/inner")));
-    }
-
-    void deleteFileQuietlyIgnoresEveryFailure()
-    {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("a.jpg"));
-        WriteBinaryFile("x", path);
-        DeleteFileQuietly(path);
-        QVERIFY(!PathExists(path));
-        DeleteFileQuietly(path);
-        DeleteFileQuietly(dir.filePath(QStringLiteral("no/such/file")));
-        DeleteFileQuietly(dir.path()); // a folder is not a file: left alone
-        QVERIFY(FolderExists(dir.path()));
     }
 
     void desktopFolderEndsInOneSeparator()

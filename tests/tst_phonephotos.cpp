@@ -8,20 +8,6 @@
 
 // Photos as current phones write them, through the whole conversion run with the converter the build
 // embeds: the JPEG keeps their colours and metadata, and large ones are not refused.
-namespace {
-
-const QByteArray Xmp = QByteArrayLiteral(
-    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
-    "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
-    "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"4\"/></rdf:RDF></x:xmpmeta>");
-
-QByteArray profileOf(const QString &jpeg)
-{
-    return QImageReader(jpeg).read().colorSpace().iccProfile();
-}
-
-} // namespace
-
 class TestPhonePhotos : public QObject
 {
     Q_OBJECT
@@ -45,7 +31,8 @@ private slots:
         reader.setAutoTransform(false);
         QCOMPARE(reader.size(), QSize(3024, 4032));
         QVERIFY(HeicSupport::exifOf(jpeg).startsWith(QLatin1String("TopLeft\n")));
-        QCOMPARE(QColorSpace::fromIccProfile(profileOf(jpeg)).primaries(), QColorSpace::Primaries::DciP3D65);
+        QCOMPARE(QColorSpace::fromIccProfile(HeicSupport::profileOf(jpeg)).primaries(),
+                 QColorSpace::Primaries::DciP3D65);
         QVERIFY(HeicSupport::exifOf(jpeg).contains(QLatin1String("Model=iPhone 15 Pro")));
     }
 
@@ -54,10 +41,7 @@ private slots:
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<bool>("iccProfile");
         QTest::addColumn<QColorSpace>("colours");
-        const auto nclx = [](int primaries) {
-            return QStringList{QStringLiteral("--colour_primaries"), QString::number(primaries),
-                               QStringLiteral("--transfer_characteristic"), QStringLiteral("13")};
-        };
+        const auto nclx = [](int primaries) { return HeicSupport::nclxOptions(primaries, 13); };
         QTest::newRow("ICC profile, Display P3")
             << QStringList() << true << QColorSpace(QColorSpace::DisplayP3);
         QTest::newRow("nclx, Display P3") << nclx(12) << false << QColorSpace(QColorSpace::DisplayP3);
@@ -73,7 +57,7 @@ private slots:
         QImage picture = HeicSupport::testPicture();
         if (iccProfile)
             picture.setColorSpace(colours);
-        picture.setText(QStringLiteral("XML:com.adobe.xmp"), QString::fromUtf8(Xmp));
+        picture.setText(QStringLiteral("XML:com.adobe.xmp"), QString::fromUtf8(HeicSupport::RatingXmp));
         const QString photo = fixture.path(QStringLiteral("photo.heic"));
         QVERIFY(HeicSupport::encode(picture, photo, options));
         fixture.fileList.Add(photo);
@@ -81,13 +65,13 @@ private slots:
 
         QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
         const QString jpeg = fixture.path(QStringLiteral("photo.jpg"));
-        const QByteArray profile = profileOf(jpeg);
+        const QByteArray profile = HeicSupport::profileOf(jpeg);
         if (iccProfile)
             QCOMPARE(profile, colours.iccProfile());
         QCOMPARE(profile.isEmpty(), !colours.isValid());
         if (colours.isValid())
             QCOMPARE(QColorSpace::fromIccProfile(profile).primaries(), colours.primaries());
-        QCOMPARE(HeicSupport::jpegXmp(TestFiles::readFile(jpeg)), Xmp);
+        QCOMPARE(HeicSupport::jpegXmp(TestFiles::readFile(jpeg)), HeicSupport::RatingXmp);
         // The converter folder holds nothing of the photo once the run is over.
         QVERIFY(fixture.converterFolderFiles().isEmpty());
     }

@@ -53,6 +53,7 @@ private slots:
         QCOMPARE(resources.LoadResData(Converter64), converter);
         QCOMPARE(resources.LoadResData(Delegates32), delegates);
         QCOMPARE(resources.LoadResData(Delegates64), delegates);
+        QCOMPARE(resources.LoadResData(ConverterPolicy), readFile(QStringLiteral(EMBEDDED_POLICY_FILE)));
         QVERIFY_THROWS_EXCEPTION(StepFailure, resources.LoadResData(99));
     }
 

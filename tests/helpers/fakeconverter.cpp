@@ -13,8 +13,9 @@
 //   FAKECONVERTER_OUTPUT    write this text as the output instead of the small JPEG
 //   FAKECONVERTER_FAIL_FOR  a call with an argument that contains this text writes nothing, says
 //                           "cannot read this picture" on its error output and exits with 1
-//   FAKECONVERTER_ONLY_FOR  when set, the settings above (but the log) apply only to a call with an
-//                           argument that contains this text; other calls just write their output
+//   FAKECONVERTER_ONLY_FOR  when set, the settings above but the log, the times and FAIL_FOR apply only
+//                           to a call with an argument that contains this text; other calls just write
+//                           their output
 // With exit code 0 it writes a small JPEG-like file (start and end markers around "fake jpeg") to the path of
 // its last argument.
 #include <chrono>

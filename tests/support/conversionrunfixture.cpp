@@ -39,10 +39,11 @@ QString ConversionRunFixture::addPicture(const QString &relative, QSize size)
 {
     const QString picture = path(relative);
     QDir().mkpath(QFileInfo(picture).absolutePath());
-    if (!ConversionSupport::makePicture(picture, size))
-        qWarning("Could not make %s", qPrintable(picture));
     fileList.Add(picture);
-    return picture;
+    if (ConversionSupport::makePicture(picture, size))
+        return picture;
+    qWarning("Could not make %s", qPrintable(picture));
+    return QString();
 }
 
 QStringList ConversionRunFixture::converterFolderFiles() const

@@ -43,7 +43,8 @@ struct ConversionRunFixture
     QString path(const QString &relative) const { return sandbox.filePath(relative); }
     // Makes a folder in the sandbox and returns its path.
     QString folder(const QString &relative) const;
-    // Makes a HEIC picture with the real converter and lists it.
+    // Makes a HEIC picture with the real converter and lists it; its path, or empty when it could not be
+    // made (it is listed all the same).
     QString addPicture(const QString &relative, QSize size = QSize(64, 48));
     // The names of everything in the converter base folder (TEMP).
     QStringList converterFolderFiles() const;

@@ -3,6 +3,7 @@
 #include "platform/eventpump.h"
 
 #include <QDir>
+#include <QTest>
 
 FormFixture::FormFixture()
 {
@@ -22,6 +23,15 @@ Form1 &FormFixture::load()
     form = std::make_unique<Form1>(Form1Context{shell, *settings, applicationFolder(), converterResources});
     form->randomDraw = [] { return 0.5; };
     form->Form_Load();
+    return *form;
+}
+
+Form1 &FormFixture::loadShown()
+{
+    load();
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get()))
+        qFatal("the window did not show");
     return *form;
 }
 

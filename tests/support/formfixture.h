@@ -29,6 +29,8 @@ struct FormFixture
 
     // Creates the window and runs its load sequence (with a draw that never opens the home page).
     Form1 &load();
+    // Loads the window and shows it on the screen, for tests that send it real pointer events and drags.
+    Form1 &loadShown();
     // Closes the window and reopens the store on the same file, as the next start-up would see it.
     SettingsStore &reopenSettings();
 };

@@ -4,6 +4,7 @@
 #include "conversionsupport.h"
 #include "testfiles.h"
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
@@ -95,6 +96,17 @@ bool makeGreyHeic(const QString &path, QSize size)
                                    {QStringLiteral("-p"), QStringLiteral("preset=ultrafast"), frames,
                                     QStringLiteral("-o"), path}) &&
            QFile::remove(frames);
+}
+
+QStringList nclxOptions(int primaries, int transfer)
+{
+    return {QStringLiteral("--colour_primaries"), QString::number(primaries),
+            QStringLiteral("--transfer_characteristic"), QString::number(transfer)};
+}
+
+QByteArray profileOf(const QString &picture)
+{
+    return QImage(picture).colorSpace().iccProfile();
 }
 
 } // namespace HeicSupport

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,17 @@ bool convert(const QString &input, const QString &output, const QStringList &ext
 
 // A plain grey HEIC of the size, made from raw frames (no converter limit applies to heif-enc).
 bool makeGreyHeic(const QString &path, QSize size);
+
+// An XMP packet as photo programs write one (a rating of four stars).
+inline const QByteArray RatingXmp = QByteArrayLiteral(
+    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+    "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+    "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"4\"/>"
+    "</rdf:RDF></x:xmpmeta>");
+// heif-enc's options for an nclx colour description with the given primaries and transfer curve codes.
+QStringList nclxOptions(int primaries, int transfer);
+// The ICC profile a JPEG (or any picture) carries; empty when it has none.
+QByteArray profileOf(const QString &picture);
 
 // The XMP packet of a JPEG: the APP1 segment that starts with Adobe's XMP name; empty when there is none.
 QByteArray jpegXmp(const QByteArray &jpeg);

@@ -69,6 +69,14 @@ QByteArray SandboxTree::rawFolder(const QByteArray &relative)
     return full;
 }
 
+QString SandboxTree::pipe(const QString &relative)
+{
+    const QString full = path(relative);
+    if (::mkfifo(QFile::encodeName(full).constData(), 0600) != 0)
+        qFatal("cannot create a pipe %s", qPrintable(full));
+    return full;
+}
+
 void SandboxTree::link(const QString &target, const QString &relative)
 {
     if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path(relative)).constData()) != 0)

@@ -27,6 +27,8 @@ public:
     // The same with a name given as raw bytes, relative to the root.
     QByteArray rawFile(const QByteArray &relative);
     QByteArray rawFolder(const QByteArray &relative);
+    // A named pipe (FIFO); returns its full path.
+    QString pipe(const QString &relative);
     // A symbolic link at relative pointing to target (taken as written, so relative targets work).
     void link(const QString &target, const QString &relative);
 

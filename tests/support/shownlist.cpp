@@ -21,13 +21,10 @@ void ShownList::show(const QStringList &items, const QByteArray &dragIcon)
 {
     if (!dragIcon.isNull() && !TestFiles::writeFile(fixture.applicationFolder() + u"/drag.ico"_s, dragIcon))
         qFatal("cannot write drag.ico");
-    form = &fixture.load();
+    form = &fixture.loadShown();
     view = form->ListView1;
     for (const QString &item : items)
         form->fileList().Add(item);
-    form->show();
-    if (!QTest::qWaitForWindowExposed(form))
-        qFatal("the window did not show");
 }
 
 QWidget *ShownList::viewport() const
