@@ -13,6 +13,7 @@ public:
     void add(int item, const QString &fileName, const QString &reason);
     // How many JPEGs were saved under a numbered name because the run had given their name already.
     void setRenamedCount(int count) { m_renamed = count; }
+    void addNumbered(int, const QString &, const QString &) { ++m_renamed; }
     bool isEmpty() const { return m_failures.isEmpty(); }
 
     // "Done." when nothing failed; otherwise "Done.", an empty line, "N of M files could not be converted:"

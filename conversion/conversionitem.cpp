@@ -1,39 +1,132 @@
 #include "conversion/conversionitem.h"
 
+#include "conversion/conversionfailures.h"
+#include "conversion/conversiontexts.h"
 #include "conversion/metadataarguments.h"
 #include "conversion/runfolder.h"
-#include "platform/eventpump.h"
 
 #include <QFile>
 
-#include <chrono>
-#include <future>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+ConversionItem::~ConversionItem()
+{
+    closePhoto();
+}
+
+bool ConversionItem::openPhoto()
+{
+    // Non-blocking: a pipe put in the photo's place must not hang the run in open().
+    photo = ::open(QFile::encodeName(inputPath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (photo < 0) {
+        refuse(errno == ELOOP || errno == ENXIO
+                   ? ConversionTexts::NotARegularFile
+                   : ConversionTexts::PhotoNotOpened.arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return false;
+    }
+    if (::fstat(photo, &photoStatus) != 0 || !S_ISREG(photoStatus.st_mode)) {
+        refuse(ConversionTexts::NotARegularFile);
+        return false;
+    }
+    ::fcntl(photo, F_SETFL, ::fcntl(photo, F_GETFL) & ~O_NONBLOCK);
+    return true;
+}
+
+void ConversionItem::closePhoto()
+{
+    if (photo >= 0)
+        ::close(photo);
+    photo = -1;
+}
+
+void ConversionItem::refuse(const QString &reason)
+{
+    refusal = reason;
+    stage = Stage::Ended;
+    closePhoto();
+    if (decoder)
+        decoder->cancel();
+}
+
+bool ConversionItem::update()
+{
+    switch (stage) {
+    case Stage::Reading:
+        if (decoder->headerReady() && decoder->failureReason().isEmpty()) {
+            stage = Stage::Ready;
+            return true;
+        }
+        if (decoder->hasEnded()) {
+            stage = Stage::Ended;
+            return true;
+        }
+        return false;
+    case Stage::Ready:
+        // A decoder waiting to be told to go ends only when something went wrong.
+        if (!isDirect() && decoder->hasEnded()) {
+            stage = Stage::Ended;
+            return true;
+        }
+        return false;
+    case Stage::Converting:
+        if (process->hasEnded() && decoder->hasEnded()) {
+            stage = Stage::Ended;
+            return true;
+        }
+        return false;
+    case Stage::Ended:
+        return false;
+    }
+    return false;
+}
+
+QString ConversionItem::failureReason() const
+{
+    if (!refusal.isEmpty() || (!decoder && !process))
+        return refusal;
+    // A decoder that failed says why, unless it only stopped because its converter had stopped reading.
+    const QString decoderReason = decoder ? decoder->failureReason() : QString();
+    if (!decoderReason.isEmpty() && !decoder->endedByBrokenPipe())
+        return decoderReason;
+    if (!process)
+        return decoderReason.isEmpty() ? ConversionTexts::DecoderSaidNothing : decoderReason;
+    const ProcessOutcome outcome = process->outcome();
+    if (!outcome.started)
+        return ConversionTexts::ConverterNotStarted.arg(outcome.startError);
+    if (outcome.crashed)
+        return ConversionTexts::ConverterStopped.arg(outcome.exitCode);
+    if (outcome.exitCode != 0) {
+        const QString said = ConversionFailures::ReasonFrom(outcome.errorOutput);
+        return said.isEmpty() ? ConversionTexts::ConverterFailed.arg(outcome.exitCode) : said;
+    }
+    return decoderReason;
+}
 
 QStringList ConversionItem::writeMetadata(const RunFolder &folder) const
 {
-    QString icc;
-    QString xmp;
-    if (!photo.iccProfile.isEmpty()) {
-        icc = folder.filePath(MetadataArguments::iccFileName(index));
-        folder.writeFile(MetadataArguments::iccFileName(index), photo.iccProfile, false);
+    if (!decoder || isDirect())
+        return {};
+    const DecoderHeader &header = decoder->header();
+    QString files[3];
+    const QString names[3] = {MetadataArguments::iccFileName(index), MetadataArguments::xmpFileName(index),
+                              MetadataArguments::exifFileName(index)};
+    const QByteArray *contents[3] = {&header.iccProfile, &header.xmp, &header.exif};
+    for (int i = 0; i < 3; ++i) {
+        if (contents[i]->isEmpty())
+            continue;
+        folder.writeFile(names[i], *contents[i], false);
+        files[i] = folder.descriptorPath(names[i]);
     }
-    if (!photo.xmp.isEmpty()) {
-        xmp = folder.filePath(MetadataArguments::xmpFileName(index));
-        folder.writeFile(MetadataArguments::xmpFileName(index), photo.xmp, false);
-    }
-    return MetadataArguments::forFiles(icc, xmp);
+    return MetadataArguments::forFiles(files[0], files[1], files[2]);
 }
 
 void ConversionItem::removeMetadata(const RunFolder &folder) const
 {
-    QFile::remove(folder.filePath(MetadataArguments::iccFileName(index)));
-    QFile::remove(folder.filePath(MetadataArguments::xmpFileName(index)));
-}
-
-QString ConversionItem::unreadableReason() const
-{
-    std::future<QString> reason = std::async(std::launch::async, HeifPhoto::unreadableReason, inputPath);
-    while (reason.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
-        EventPump::yieldAndWait(10);
-    return reason.get();
+    for (const QString &name : {MetadataArguments::iccFileName(index), MetadataArguments::xmpFileName(index),
+                                MetadataArguments::exifFileName(index)})
+        folder.removeFile(name);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "conversion/heifphoto.h"
 #include "conversion/pendingoutput.h"
+#include "conversion/photodecoder.h"
 #include "conversion/runningprocess.h"
 
 #include <QString>
@@ -9,34 +9,63 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 class RunFolder;
 
-// One list item of a conversion run, from the moment its entry is read to its JPEG.
+// One list item of a conversion run, from the moment its entry is read to its JPEG: its photo is opened,
+// read by a decoder process, converted by the converter, and its JPEG put in place in list order.
 struct ConversionItem
 {
+    enum class Stage
+    {
+        Reading,    // its decoder reads the photo's header
+        Ready,      // the header is in: it waits for room to convert
+        Converting, // its decoder and converter run
+        Ended       // both ended, or it never got that far: its outcome is known
+    };
+
+    ConversionItem() = default;
+    ~ConversionItem();
+    ConversionItem(const ConversionItem &) = delete;
+    ConversionItem &operator=(const ConversionItem &) = delete;
+
     int index = 0; // its position in the list, from 1
     QString inputPath;
     QString outputPath;
     QString argumentText;
     int quality = 0;
-    // Its colour profile and XMP for the JPEG, and its size.
-    HeifPhoto::Metadata photo;
-    // What its converter is expected to need, for deciding how many run at once.
+    bool keepFileDate = true;
+    Stage stage = Stage::Reading;
+    // The photo, opened by the program itself, and its times.
+    int photo = -1;
+    struct stat photoStatus = {};
+    // What its decoder and converter are expected to need, for deciding how many run at once.
     qint64 memoryNeed = 0;
     // Why it gets no converter at all (its JPEG would be the original itself, it is no regular file...).
     QString refusal;
-    bool refused = false;
+    std::unique_ptr<PhotoDecoder> decoder;
     std::unique_ptr<RunningProcess> process;
     std::unique_ptr<PendingOutput> output;
-    bool finished = false;
 
-    bool isRunning() const { return process && !process->hasEnded(); }
+    // Opens the photo without following a link and without blocking on a pipe; false, with the refusal
+    // set, when it is no regular file or cannot be opened.
+    bool openPhoto();
+    void closePhoto();
+    void refuse(const QString &reason);
 
-    // Writes the photo's colour profile and XMP into the run's converter folder; the converter arguments
-    // that put them into the JPEG. Throws StepFailure when a file cannot be written.
+    // It holds a converter slot: its decoder or converter is at work, or waits to convert.
+    bool isRunning() const { return stage != Stage::Ended && (decoder || process); }
+    // The converter reads the photo itself: it is no HEIF picture.
+    bool isDirect() const { return decoder && decoder->header().notHeif; }
+    // The decoder failed, or both ended: moves the stage on; true when it changed.
+    bool update();
+
+    // Why it gave no JPEG, in the user's words; empty when its converter succeeded.
+    QString failureReason() const;
+
+    // Writes the photo's colour profile, XMP and Exif into the run's folder; the converter arguments that
+    // put them into the JPEG. Throws StepFailure when a file cannot be written.
     QStringList writeMetadata(const RunFolder &folder) const;
     void removeMetadata(const RunFolder &folder) const;
-    // libheif's reason for not reading the photo; empty when it reads it. Finding it decodes the photo,
-    // which takes a while for a large one: the window goes on processing its events meanwhile.
-    QString unreadableReason() const;
 };

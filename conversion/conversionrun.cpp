@@ -18,15 +18,19 @@
 #include "platform/eventpump.h"
 #include "platform/shell.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ConverterProvisioning;
 
 namespace {
 
 const QChar Quote = QLatin1Char('"');
+// How far past the item the window shows the run may go on starting items, each with a JPEG waiting for
+// its turn to be put in place.
+constexpr int MaxItemsAhead = 64;
 
 QString absolute(const QString &path)
 {
@@ -40,48 +44,52 @@ bool isSameFile(const QString &path, const QString &other)
     return !canonical.isEmpty() && canonical == QFileInfo(other).canonicalFilePath();
 }
 
-// A path that exists but is no regular file (a pipe would block the converter for ever).
-bool isOtherThanRegularFile(const QString &path)
-{
-    struct stat status = {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode);
-}
-
 } // namespace
 
 struct ConversionRun::Job
 {
-    explicit Job(ErrorTrap &runTrap) : trap(runTrap), folder(std::make_shared<RunFolder>()) {}
+    explicit Job(ErrorTrap &runTrap)
+        : trap(runTrap), folder(std::make_shared<RunFolder>()), names(std::make_shared<OutputNames>())
+    {
+    }
     ~Job();
 
     ErrorTrap &trap;
     std::shared_ptr<RunFolder> folder;
     bool toolReady = true;
+    // Why the converter folder could not be made ready: every item's reason then.
+    QString toolFailure;
     QString converterCommand;
     QProcessEnvironment environment;
     int itemCount = 0;
     int maxRunning = 1;
     // The next list position to read; every position before it was read (or found unreadable).
     int nextToRead = 1;
+    // The item the window shows and waits for.
+    int shown = 0;
     // The items read and not yet shown and finished, by list position.
     std::map<int, ItemPointer> items;
-    bool somethingEnded = false;
-    OutputNames names;
+    bool woken = false;
+    std::shared_ptr<OutputNames> names;
     ConversionFailures failures;
 };
 
 ConversionRun::Job::~Job()
 {
-    // Only when closing the window cut the run off: converters still at work are not stopped, and their
-    // JPEGs are finished as they end.
+    // Only when closing the window cut the run off: decoders and converters still at work are not
+    // stopped, and their JPEGs are put in place as they end; items that had not started converting go.
     for (auto &[position, item] : items) {
-        if (item->process && item->output && !item->finished)
-            UnfinishedConversions::adopt(std::move(item->process), std::move(item->output), folder);
+        if (item->process || item->stage == ConversionItem::Stage::Converting)
+            UnfinishedConversions::adopt(std::move(item), folder, names);
+        else if (item->decoder)
+            item->decoder->cancel();
     }
 }
 
 ConversionRun::ConversionRun(ConversionContext context)
-    : systemBitness(SystemBitness()), m_context(std::move(context))
+    : systemBitness(SystemBitness()),
+      decoderProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/quillmoor-decoder")),
+      m_context(std::move(context))
 {
 }
 
@@ -132,7 +140,6 @@ void ConversionRun::convertAll(Job &job)
     trap.step(162, [this] { m_context.pointer.set(MousePointer::Default); });
     trap.step(164, [&] { bar.setPosition(0); });
     trap.step(166, [&] { bar.setBarText(ConversionTexts::IdleBarText); });
-    job.failures.setRenamedCount(job.names.renamedCount());
     trap.step(168, [&] {
         m_context.shell.message(job.failures.doneMessage(job.itemCount), job.failures.details());
     });
@@ -144,47 +151,57 @@ void ConversionRun::provideConverter(Job &job)
     const int label = is64 ? 114 : 122;
     provideFile(job, label, is64 ? Converter64 : Converter32, ConverterFileName, true);
     provideFile(job, label + 4, is64 ? Delegates64 : Delegates32, DelegatesFileName, false);
-    // The policy goes with the delegate file's steps; a folder that already failed is not told again.
-    if (job.toolReady)
-        provideFile(job, label + 4, ConverterPolicy, PolicyFileName, false);
+    // The policy goes with the delegate file's steps.
+    provideFile(job, label + 4, ConverterPolicy, PolicyFileName, false);
     job.environment = QProcessEnvironment::systemEnvironment();
-    // The converter reads its configuration from its own folder, and from nowhere that others can write.
-    job.environment.insert(QStringLiteral("MAGICK_CONFIGURE_PATH"), job.folder->path());
+    // The converter reads its configuration from its own folder, reached through a descriptor it inherits:
+    // from nowhere that others can write or swap.
+    if (job.folder->exists())
+        job.environment.insert(QStringLiteral("MAGICK_CONFIGURE_PATH"), job.folder->descriptorPath());
 }
 
 void ConversionRun::provideFile(Job &job, int label, int number, const QString &name, bool executable)
 {
     QByteArray bytes;
-    // A converter folder without all of its files runs nothing.
+    // A converter folder without all of its files runs nothing. A folder that could not be made was
+    // reported once: the later files are not reported again.
     const bool placed = job.trap.step(label, [&] { bytes = m_context.resources.LoadResData(number); }) &&
                         job.trap.step(label + 2, [&] {
-                            if (!job.folder->exists())
-                                job.folder->create();
-                            job.folder->writeFile(name, bytes, executable);
+                            if (!job.toolFailure.isEmpty() && !job.folder->exists())
+                                return;
+                            try {
+                                if (!job.folder->exists())
+                                    job.folder->create();
+                                job.folder->writeFile(name, bytes, executable);
+                            } catch (const StepFailure &failure) {
+                                job.toolFailure = failure.description();
+                                throw;
+                            }
                         });
-    job.toolReady = job.toolReady && placed;
+    if (!placed && job.toolFailure.isEmpty())
+        job.toolFailure = ConversionTexts::ResourceNotFound.arg(number);
+    job.toolReady = job.toolReady && placed && job.folder->exists();
 }
 
 void ConversionRun::convertItem(Job &job, int i)
 {
-    const bool readBefore = i < job.nextToRead;
-    if (!readBefore && !job.items.count(i)) {
+    job.shown = i;
+    if (!job.items.count(i)) {
+        // An entry that could not be read is skipped, not mistaken for the item before it.
+        if (i < job.nextToRead)
+            return;
         ItemPointer item = readItem(job, i);
-        if (item)
-            job.items.emplace(i, std::move(item));
+        if (!item)
+            return;
+        job.items.emplace(i, std::move(item));
     }
     const auto found = job.items.find(i);
-    // An entry that could not be read is skipped, not mistaken for the item before it.
-    if (found == job.items.end())
-        return;
     ConversionItem &item = *found->second;
     showItem(job, i, item);
-    if (!readBefore)
-        chooseOutput(job, item);
     job.trap.step(154, [&] {
-        if (!item.process && !item.refused)
-            launch(job, item);
-        startMore(job);
+        if (!item.decoder && item.refusal.isEmpty())
+            begin(job, item);
+        serve(job);
         waitFor(job, item);
     });
     finish(job, item);
@@ -211,6 +228,23 @@ void ConversionRun::showItem(Job &job, int i, const ConversionItem &item)
     trap.step(142, [this] { m_context.pointer.set(MousePointer::Wait); });
 }
 
+void ConversionRun::begin(Job &job, ConversionItem &item)
+{
+    if (!job.toolReady) {
+        item.refuse(job.toolFailure);
+        return;
+    }
+    // The photo is opened here and read by the decoder alone: what it names cannot change in between.
+    if (!item.openPhoto())
+        return;
+    item.decoder = std::make_unique<PhotoDecoder>();
+    item.decoder->onChange = [&job] { job.woken = true; };
+    const bool started = item.decoder->start(decoderProgram, item.photo, decoderLimits);
+    item.closePhoto();
+    if (!started)
+        item.refuse(item.decoder->failureReason());
+}
+
 void ConversionRun::chooseOutput(Job &job, ConversionItem &item)
 {
     ErrorTrap &trap = job.trap;
@@ -222,156 +256,181 @@ void ConversionRun::chooseOutput(Job &job, ConversionItem &item)
     });
     trap.step(152, [&] {
         item.quality = options.quality();
-        if (isOtherThanRegularFile(item.inputPath)) {
-            item.refused = true;
-            item.refusal = ConversionTexts::NotARegularFile;
-        } else if (isSameFile(item.inputPath, item.outputPath)) {
-            // A listed JPEG would be written over itself: re-encoded at the slider's quality, its original
-            // lost.
-            item.refused = true;
-            item.refusal = ConversionTexts::OutputIsOriginal;
-        } else {
-            item.outputPath = job.names.claim(item.outputPath);
-        }
+        item.keepFileDate = !options.keepFileDate || options.keepFileDate();
         item.argumentText = ArgumentText(item.inputPath, item.quality, item.outputPath);
-        if (!item.refused)
-            item.photo = HeifPhoto::readMetadata(item.inputPath);
-        item.memoryNeed = ConverterCapacity::memoryFor(item.photo.pixelCount);
+        // A listed JPEG would be written over itself: re-encoded at the slider's quality, its original lost.
+        if (isSameFile(item.inputPath, item.outputPath))
+            item.refuse(ConversionTexts::OutputIsOriginal);
     });
 }
 
 void ConversionRun::launch(Job &job, ConversionItem &item)
 {
-    if (item.refused)
+    // The options are read as the item's converter starts, as the window shows them at that moment.
+    chooseOutput(job, item);
+    if (item.stage == ConversionItem::Stage::Ended)
         return;
-    if (!job.toolReady) {
-        item.refused = true;
-        return;
-    }
     item.output = std::make_unique<PendingOutput>();
     if (!item.output->create(absolute(item.outputPath))) {
-        item.refused = true;
-        item.refusal = item.output->error();
+        item.refuse(item.output->error());
         return;
     }
     QStringList metadataArguments;
     try {
         metadataArguments = item.writeMetadata(*job.folder);
     } catch (const StepFailure &failure) {
-        item.refused = true;
-        item.refusal = failure.description();
+        item.refuse(failure.description());
         return;
     }
     const ProcessCommand command = commandFor(job, item, metadataArguments);
     if (onCommand)
         onCommand(command);
     item.process = std::make_unique<RunningProcess>();
-    item.process->onEnded = [&job] { job.somethingEnded = true; };
-    item.process->start(command);
+    item.process->onEnded = [&job] { job.woken = true; };
+    const bool started = item.process->start(command);
+    // The converter has its own copy of the pixel pipe's end now.
+    const int pixels = item.decoder->takePixels();
+    if (pixels >= 0)
+        ::close(pixels);
+    item.stage = ConversionItem::Stage::Converting;
+    if (started && !item.isDirect())
+        item.decoder->go();
+    else
+        item.decoder->cancel();
+}
+
+void ConversionRun::serve(Job &job)
+{
+    job.woken = false;
+    for (auto &[position, item] : job.items) {
+        if (!item->update())
+            continue;
+        if (item->stage == ConversionItem::Stage::Ready) {
+            const qint64 pixels = item->decoder->header().pixelCount();
+            item->memoryNeed = ConverterCapacity::memoryFor(pixels) + ConverterCapacity::decoderMemoryFor(pixels);
+        } else if (item->stage == ConversionItem::Stage::Ended && item->process) {
+            item->removeMetadata(*job.folder);
+        }
+    }
+    launchReady(job);
+    startMore(job);
+}
+
+void ConversionRun::launchReady(Job &job)
+{
+    // Items whose headers are in start converting in list order, as the memory allows.
+    for (auto &[position, item] : job.items) {
+        if (item->stage != ConversionItem::Stage::Ready)
+            continue;
+        if (!hasRoomFor(job, *item))
+            return;
+        launch(job, *item);
+    }
 }
 
 void ConversionRun::startMore(Job &job)
 {
-    // Items read earlier go first, in list order; a new one is read only when none waits for room.
-    for (auto &[position, item] : job.items) {
-        if (!item->process && !item->refused) {
-            if (!hasRoomFor(job, *item))
+    // One converter at a time keeps the items strictly one after the other.
+    if (job.maxRunning <= 1)
+        return;
+    for (;;) {
+        int running = 0;
+        for (const auto &[position, item] : job.items) {
+            // An item waiting for memory to convert keeps the next one from starting.
+            if (item->stage == ConversionItem::Stage::Ready)
                 return;
-            launch(job, *item);
+            running += item->isRunning() ? 1 : 0;
         }
-    }
-    while (job.nextToRead <= job.itemCount && job.maxRunning > 1) {
-        ItemPointer item = readItem(job, job.nextToRead);
-        if (!item)
+        if (running >= job.maxRunning || job.nextToRead > job.itemCount ||
+            job.nextToRead - job.shown > MaxItemsAhead)
+            return;
+        ItemPointer read = readItem(job, job.nextToRead);
+        if (!read)
             continue;
-        chooseOutput(job, *item);
-        ConversionItem &added = *item;
-        job.items.emplace(added.index, std::move(item));
-        if (!hasRoomFor(job, added))
-            break;
-        launch(job, added);
+        ConversionItem &item = *read;
+        job.items.emplace(item.index, std::move(read));
+        begin(job, item);
     }
 }
 
 bool ConversionRun::hasRoomFor(const Job &job, const ConversionItem &item) const
 {
-    int running = 0;
+    int converting = 0;
     qint64 need = item.memoryNeed;
     for (const auto &[position, other] : job.items) {
-        if (other->isRunning()) {
-            ++running;
+        if (other->stage == ConversionItem::Stage::Converting) {
+            ++converting;
             need += other->memoryNeed;
         }
     }
-    if (running == 0)
+    if (converting == 0)
         return true;
-    if (running >= job.maxRunning)
-        return false;
     const qint64 available = ConverterCapacity::availableMemory();
     return available < 0 || need <= available;
 }
 
 void ConversionRun::waitFor(Job &job, ConversionItem &item)
 {
-    if (!item.process)
+    // An item refused before it began has nothing to wait for.
+    if (!item.decoder && !item.process)
         return;
     ProgressSink &bar = m_context.progressBar;
     ProcessRunner runner;
     ProcessRunner::WaitHooks hooks;
-    hooks.woken = [&job] { return job.somethingEnded; };
+    hooks.woken = [&job] { return job.woken; };
     hooks.serve = [this, &job] { serve(job); };
     // An item that started before its turn has had its polls already.
-    hooks.polls = int(item.process->elapsed() / runner.pollIntervalMs);
-    runner.WaitFor(*item.process, &bar, bar.barText(), bar.barPosition(), m_context.fileList.Count(), hooks);
+    hooks.polls = int(item.decoder->elapsed() / runner.pollIntervalMs);
+    runner.WaitUntil([&item] { return item.stage == ConversionItem::Stage::Ended; }, &bar, bar.barText(),
+                     bar.barPosition(), m_context.fileList.Count(), hooks);
     serve(job);
-}
-
-void ConversionRun::serve(Job &job)
-{
-    job.somethingEnded = false;
-    for (auto &[position, item] : job.items) {
-        if (item->process && !item->isRunning())
-            finish(job, *item);
-    }
-    startMore(job);
 }
 
 void ConversionRun::finish(Job &job, ConversionItem &item)
 {
-    if (item.finished)
-        return;
-    item.finished = true;
-    const QString fileName = GetFileName(item.inputPath);
-    if (!item.process) {
-        job.failures.add(item.index, fileName, item.refusal);
-        return;
+    QString reason = item.failureReason();
+    if (reason.isEmpty() && item.output) {
+        if (item.keepFileDate) {
+            const timespec times[2] = {item.photoStatus.st_atim, item.photoStatus.st_mtim};
+            item.output->setFileTimes(times);
+        }
+        QString placed;
+        if (job.names->place(*item.output, absolute(item.outputPath), &placed)) {
+            if (placed != absolute(item.outputPath))
+                job.failures.addNumbered(item.index, item.inputPath, placed);
+            return;
+        }
+        reason = item.output->error();
     }
-    item.removeMetadata(*job.folder);
-    const ProcessOutcome outcome = item.process->outcome();
-    const bool exited = outcome.succeeded();
-    if (exited && item.output->commit())
-        return;
-    item.output->discard();
-    // The converter names the output when it could not read the photo; libheif says why it could not.
-    QString reason = exited ? QString() : item.unreadableReason();
-    if (reason.isEmpty())
-        reason = ConversionFailures::ReasonFrom(outcome.errorOutput);
-    job.failures.add(item.index, fileName, exited && reason.isEmpty() ? item.output->error() : reason);
+    if (item.output)
+        item.output->discard();
+    job.failures.add(item.index, item.inputPath, reason);
 }
 
 ProcessCommand ConversionRun::commandFor(const Job &job, const ConversionItem &item,
                                          const QStringList &metadataArguments) const
 {
     ProcessCommand command;
-    command.program = job.folder->filePath(ConverterFileName);
-    // Absolute paths and literal file names: a name like "50%d.heic", "a[1].heic", "-x.heic" or
-    // "|x.heic" is a file, never an instruction to the converter. It writes a new file of the run's own,
-    // which becomes the JPEG only once it is complete.
-    command.arguments = QStringList{QStringLiteral("-define"), QStringLiteral("filename:literal=true"),
-                                    absolute(item.inputPath)}
-                        << metadataArguments
-                        << QStringList{QStringLiteral("-quality"), QString::number(item.quality),
-                                       item.output->temporaryPath()};
+    // The converter and its configuration are reached through the run folder's descriptor, which the
+    // converter inherits under the same number.
+    command.program = job.folder->descriptorPath(ConverterFileName);
+    if (item.isDirect()) {
+        // A file that is no HEIF picture is read by the converter itself. Absolute paths and literal file
+        // names: a name like "50%d.heic", "a[1].heic", "-x.heic" or "|x.heic" is a file, never an
+        // instruction to the converter.
+        command.arguments = QStringList{QStringLiteral("-define"), QStringLiteral("filename:literal=true"),
+                                        absolute(item.inputPath)};
+    } else {
+        // The decoder's pixels come on the standard input.
+        command.arguments = QStringList{QStringLiteral("ppm:-")};
+        command.descriptors.push_back({STDIN_FILENO, item.decoder->pixelsDescriptor()});
+    }
+    // The JPEG goes to the standard output: a new file of the program's own, put in place once complete.
+    command.arguments << metadataArguments
+                      << QStringList{QStringLiteral("-quality"), QString::number(item.quality),
+                                     QStringLiteral("jpg:-")};
+    command.descriptors.push_back({STDOUT_FILENO, item.output->descriptor()});
+    command.descriptors.push_back({job.folder->descriptor(), job.folder->descriptor()});
     command.commandLine = job.converterCommand + item.argumentText;
     command.environment = job.environment;
     // Several converters at once share the cores between them, one each.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conversion/photodecoder.h"
 #include "conversion/processrunner.h"
 
 #include <QString>
@@ -27,6 +28,8 @@ struct ConversionOptions
     std::function<int()> quality;          // Slider1
     // How many converters may run at once; 0 (or none given) lets the run choose one per core.
     std::function<int()> jobs;
+    // Whether each JPEG keeps its photo's modification time (the KeepFileDate setting); yes when none given.
+    std::function<bool()> keepFileDate;
 };
 
 // What a conversion run reaches of the window.
@@ -59,6 +62,9 @@ public:
     QString systemBitness;
     // Told of every converter command just before it runs.
     std::function<void(const ProcessCommand &)> onCommand;
+    // The photo decoder: the program's own, beside its executable.
+    QString decoderProgram;
+    DecoderLimits decoderLimits;
 
     // The output path of one input: the chosen folder (option 1) or the input's own folder, the input's
     // name without its last extension, ".jpg".
@@ -78,10 +84,12 @@ private:
     void convertItem(Job &job, int i);
     void showItem(Job &job, int i, const ConversionItem &item);
     ItemPointer readItem(Job &job, int i);
+    void begin(Job &job, ConversionItem &item);
     void chooseOutput(Job &job, ConversionItem &item);
     void launch(Job &job, ConversionItem &item);
     void waitFor(Job &job, ConversionItem &item);
     void serve(Job &job);
+    void launchReady(Job &job);
     void startMore(Job &job);
     bool hasRoomFor(const Job &job, const ConversionItem &item) const;
     void finish(Job &job, ConversionItem &item);

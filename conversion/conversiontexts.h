@@ -41,4 +41,17 @@ inline const QString FolderNotPrivate = QStringLiteral("Path/File access error: 
 // Why a file failed when libheif does not even take it for a HEIF picture.
 inline const QString NotHeifPicture = QStringLiteral("not a HEIF/HEIC picture");
 
+// Why a photo's decoder or converter gave no JPEG.
+inline const QString DecoderNotStarted = QStringLiteral("the photo decoder could not be started: %1");
+inline const QString DecoderStopped = QStringLiteral("the photo could not be read: the decoder stopped (%1)");
+inline const QString DecoderTooSlow = QStringLiteral("the photo could not be read: the decoder took too long");
+inline const QString DecoderLimit = QStringLiteral("the photo needs more memory than allowed");
+inline const QString DecoderFailed = QStringLiteral("the photo could not be read: the decoder failed (exit code %1)");
+inline const QString DecoderSaidNothing =
+    QStringLiteral("the photo could not be read: the decoder ended without reading it");
+inline const QString ConverterStopped = QStringLiteral("the converter stopped (signal %1)");
+inline const QString ConverterNotStarted = QStringLiteral("the converter could not be started: %1");
+inline const QString ConverterFailed = QStringLiteral("the converter failed (exit code %1)");
+inline const QString PhotoNotOpened = QStringLiteral("the photo could not be opened: %1");
+
 } // namespace ConversionTexts

@@ -13,6 +13,9 @@ namespace {
 
 constexpr qint64 BytesPerPixel = 8;
 constexpr qint64 ConverterBase = 64 * 1024 * 1024;
+// Chroma planes at up to 16 bits, and the RGB pixels at up to 16 bits a channel.
+constexpr qint64 DecoderBytesPerPixel = 9;
+constexpr qint64 DecoderBase = 32 * 1024 * 1024;
 
 } // namespace
 
@@ -48,6 +51,11 @@ qint64 availableMemory()
 qint64 memoryFor(qint64 pixelCount)
 {
     return qMax<qint64>(0, pixelCount) * BytesPerPixel + ConverterBase;
+}
+
+qint64 decoderMemoryFor(qint64 pixelCount)
+{
+    return qMax<qint64>(0, pixelCount) * DecoderBytesPerPixel + DecoderBase;
 }
 
 int converterSlots(int requested)

@@ -13,6 +13,8 @@ qint64 availableMemory();
 // What one converter needs for a photo of that many pixels (0 when unknown): its pixels at 16 bits a
 // channel, RGBA, and the converter's own base.
 qint64 memoryFor(qint64 pixelCount);
+// What the photo's decoder needs beside it: the decoded planes and the pixels it hands on.
+qint64 decoderMemoryFor(qint64 pixelCount);
 
 // The number of converters for a run: the requested number when it is 1 or more, else one per usable core.
 int converterSlots(int requested);

@@ -12,16 +12,18 @@ QString xmpFileName(int item)
     return QStringLiteral("photo%1.xmp").arg(item);
 }
 
-QStringList forFiles(const QString &iccFile, const QString &xmpFile)
+QString exifFileName(int item)
+{
+    return QStringLiteral("photo%1.app1").arg(item);
+}
+
+QStringList forFiles(const QString &iccFile, const QString &xmpFile, const QString &exifFile)
 {
     QStringList arguments;
-    // "-profile" converts the pixels into the new profile when the picture already has one; without one
-    // it only attaches it. "-set profile" would attach it too, but aborts this converter.
-    if (!iccFile.isEmpty())
-        arguments << QStringLiteral("+profile") << QStringLiteral("icc") << QStringLiteral("-profile")
-                  << iccFile;
-    if (!xmpFile.isEmpty())
-        arguments << QStringLiteral("-profile") << xmpFile;
+    for (const QString &file : {iccFile, xmpFile, exifFile}) {
+        if (!file.isEmpty())
+            arguments << QStringLiteral("-profile") << file;
+    }
     return arguments;
 }
 

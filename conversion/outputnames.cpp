@@ -18,6 +18,13 @@ QString numbered(const QString &path, int number)
 
 } // namespace
 
+#include "conversion/pendingoutput.h"
+bool OutputNames::place(PendingOutput &output, const QString &outputPath, QString *placedPath)
+{
+    *placedPath = outputPath;
+    return output.commit();
+}
+
 QString OutputNames::claim(const QString &outputPath)
 {
     QString path = outputPath;

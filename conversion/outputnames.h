@@ -15,6 +15,7 @@ public:
     QString claim(const QString &outputPath);
     // How many outputs got a numbered name.
     int renamedCount() const { return m_renamed; }
+    bool place(class PendingOutput &output, const QString &outputPath, QString *placedPath);
 
 private:
     bool isTaken(const QString &path) const;

@@ -108,6 +108,8 @@ bool PendingOutput::holdsCompleteJpeg()
     return true;
 }
 
+void PendingOutput::setFileTimes(const struct timespec times[2]) { ::futimens(m_fd, times); }
+
 void PendingOutput::fail(const QString &reason)
 {
     m_error = reason;

@@ -26,6 +26,9 @@ public:
     void discard();
 
     QString error() const { return m_error; }
+    int descriptor() const { return m_fd; }
+    void setFileTimes(const struct timespec times[2]);
+    bool commit(const QString &) { return commit(); }
 
 private:
     // Lets go of the new file without touching it: it is no longer the one made here.

@@ -27,7 +27,7 @@ double roundEven(double value)
 
 struct ProcessRunner::Wait
 {
-    const RunningProcess &process;
+    const std::function<bool()> &ended;
     const ProcessRunner::WaitHooks &hooks;
     ProgressSink *bar;
     QString barText;
@@ -36,6 +36,7 @@ struct ProcessRunner::Wait
     int polls = 0;
 
     void showPatience();
+    void catchUp();
     void advanceBar(int count);
 };
 
@@ -56,27 +57,28 @@ int ProcessRunner::RunAndWait(const ProcessCommand &command, [[maybe_unused]] in
     RunningProcess process;
     if (!process.start(command))
         return StartFailureBase + StartErrorNumber(command.program);
-    return WaitFor(process, bar, barText, startValue, itemCount, WaitHooks());
+    WaitUntil([&process] { return process.hasEnded(); }, bar, barText, startValue, itemCount, WaitHooks());
+    m_outcome = process.outcome();
+    return m_outcome.exitCode;
 }
 
-int ProcessRunner::WaitFor(RunningProcess &process, ProgressSink *bar, const QString &barText, int startValue,
-                           int itemCount, const WaitHooks &hooks)
+void ProcessRunner::WaitUntil(const std::function<bool()> &ended, ProgressSink *bar, const QString &barText,
+                              int startValue, int itemCount, const WaitHooks &hooks)
 {
-    Wait wait{process, hooks, bar, barText, startValue, itemCount, hooks.polls};
+    Wait wait{ended, hooks, bar, barText, startValue, itemCount, hooks.polls};
+    wait.catchUp();
     waitForEnd(wait);
-    m_outcome = process.outcome();
     if (bar)
         bar->setBarText(barText.isEmpty() ? ConversionTexts::IdleBarText : barText);
-    return m_outcome.exitCode;
 }
 
 void ProcessRunner::waitForEnd(Wait &wait)
 {
-    while (!wait.process.hasEnded()) {
+    while (!wait.ended()) {
         EventPump::yield();
         sleepOnePoll(wait);
         // The end is noticed as it happens, not at the next tick.
-        if (wait.process.hasEnded())
+        if (wait.ended())
             break;
         if (wait.bar) {
             EventPump::yield();
@@ -98,7 +100,7 @@ void ProcessRunner::sleepOnePoll(Wait &wait)
     // ends, and serves what else woke it without losing the rest of the interval.
     QElapsedTimer clock;
     clock.start();
-    while (!wait.process.hasEnded()) {
+    while (!wait.ended()) {
         if (wait.hooks.woken && wait.hooks.woken()) {
             wait.hooks.serve();
             continue;
@@ -116,6 +118,16 @@ void ProcessRunner::Wait::showPatience()
     const QString separator = barText.isEmpty() ? QString() : QStringLiteral(", ");
     bar->setBarText(barText + separator + ConversionTexts::PleaseWait + QString::number(count));
     if (count % AdvancePolls == 0)
+        advanceBar(count);
+}
+
+void ProcessRunner::Wait::catchUp()
+{
+    // A wait that starts late (its program started before its turn) gives the bar every advance its
+    // polls have passed, as a wait from the program's start would have.
+    if (!bar)
+        return;
+    for (int count = 0; count <= polls - PatiencePolls; count += AdvancePolls)
         advanceBar(count);
 }
 

@@ -6,9 +6,20 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class ProgressSink;
 class RunningProcess;
+
+// What a program may use at most, set in its process before it starts; a zero means no limit.
+struct ProcessLimits
+{
+    qint64 addressSpaceBytes = 0;
+    int processorSeconds = 0;
+    // It leaves no core file when it crashes, and can never gain privileges (set-user-ID programs).
+    bool confined = false;
+};
 
 // One program to run: what is executed (a program and its arguments, never through a shell) and the same
 // command as one line of text, for showing it and for the record.
@@ -19,13 +30,21 @@ struct ProcessCommand
     QString commandLine;
     // The environment of the new process; an empty one means this process's own.
     QProcessEnvironment environment;
+    // Descriptors of this process handed to the program, as {number in the program, own descriptor}.
+    // Standard input and output given here replace the null device; any other number is kept open
+    // across the program's start. Nothing else of this process's descriptors reaches it.
+    std::vector<std::pair<int, int>> descriptors;
+    ProcessLimits limits;
 };
 
 // What became of the last program run, beyond its result code.
 struct ProcessOutcome
 {
     bool started = false;
+    // Why it could not be started, in the system's words.
+    QString startError;
     bool crashed = false;
+    // The exit code, or the signal that ended a program that crashed.
     int exitCode = 0;
     // What the program wrote to its error output.
     QByteArray errorOutput;
@@ -61,7 +80,8 @@ public:
 
     // What a wait for a program already started may do besides waiting: a program of its own that ended
     // wakes it at once, and so does anything for which woken() turns true (another program's end), which
-    // it hands to serve() before it sleeps on. polls counts the polls the program has had before.
+    // it hands to serve() before it sleeps on. polls counts the polls the program has had before; the bar
+    // gets the advances those polls have passed as soon as it shows the wait.
     struct WaitHooks
     {
         std::function<bool()> woken;
@@ -69,10 +89,10 @@ public:
         int polls = 0;
     };
 
-    // Waits for a program started by the caller, with the bar as RunAndWait shows it; returns its exit
-    // code. When the wait is cut off (the window closed), the program goes on.
-    int WaitFor(RunningProcess &process, ProgressSink *bar, const QString &barText, int startValue,
-                int itemCount, const WaitHooks &hooks);
+    // Waits until ended() turns true (a program or a pipeline of them started by the caller), with the bar
+    // as RunAndWait shows it. When the wait is cut off (the window closed), what runs goes on.
+    void WaitUntil(const std::function<bool()> &ended, ProgressSink *bar, const QString &barText, int startValue,
+                   int itemCount, const WaitHooks &hooks);
 
     const ProcessOutcome &outcome() const { return m_outcome; }
 

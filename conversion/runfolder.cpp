@@ -104,6 +104,8 @@ void RunFolder::writeFile(const QString &name, const QByteArray &bytes, bool exe
         throw systemFailure(filePath(name));
 }
 
+void RunFolder::removeFile(const QString &name) const { QFile::remove(filePath(name)); }
+
 void RunFolder::remove()
 {
     if (!m_path.isEmpty())

@@ -31,6 +31,9 @@ public:
     // this user; throws StepFailure when it cannot.
     void writeFile(const QString &name, const QByteArray &bytes, bool executable) const;
 
+    int descriptor() const { return m_lock; }
+    QString descriptorPath(const QString &name = QString()) const { return name.isEmpty() ? m_path : filePath(name); }
+    void removeFile(const QString &name) const;
     // Removes the folder and everything in it; nothing when there is none.
     void remove();
 

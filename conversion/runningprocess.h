@@ -33,6 +33,9 @@ public:
     // What became of the program; complete once it has ended.
     ProcessOutcome outcome() const;
 
+    // Ends the program at once (a decoder past its time).
+    void kill();
+
     // Blocks until the program has ended (for the program's last moments, when no window waits any more).
     void waitUntilEnded();
 
@@ -43,6 +46,7 @@ private:
     std::unique_ptr<QTemporaryFile> m_errorFile;
     QObject m_watcher; // ends the connections with this object, also when the process outlives it
     QElapsedTimer m_clock;
+    QString m_startError;
     bool m_started = false;
     bool m_ended = false;
 };

@@ -1,8 +1,8 @@
 #include "conversion/unfinishedconversions.h"
 
-#include "conversion/pendingoutput.h"
+#include "conversion/conversionitem.h"
+#include "conversion/outputnames.h"
 #include "conversion/runfolder.h"
-#include "conversion/runningprocess.h"
 
 #include <list>
 
@@ -10,9 +10,9 @@ namespace {
 
 struct Unfinished
 {
-    std::unique_ptr<RunningProcess> process;
-    std::unique_ptr<PendingOutput> output;
+    std::unique_ptr<ConversionItem> item;
     std::shared_ptr<RunFolder> folder;
+    std::shared_ptr<OutputNames> names;
     bool done = false;
 };
 
@@ -26,13 +26,26 @@ std::list<Unfinished> &adopted()
 
 void finish(Unfinished &entry)
 {
-    if (entry.process->outcome().succeeded())
-        entry.output->commit();
-    else
-        entry.output->discard();
+    if (entry.done)
+        return;
+    ConversionItem &item = *entry.item;
+    if (!item.update() && item.stage != ConversionItem::Stage::Ended)
+        return;
+    item.removeMetadata(*entry.folder);
+    if (item.failureReason().isEmpty() && item.output) {
+        if (item.keepFileDate) {
+            const timespec times[2] = {item.photoStatus.st_atim, item.photoStatus.st_mtim};
+            item.output->setFileTimes(times);
+        }
+        QString placed;
+        if (!entry.names->place(*item.output, item.outputPath, &placed))
+            item.output->discard();
+    } else if (item.output) {
+        item.output->discard();
+    }
     entry.done = true;
-    // The folder may go once no converter runs from it; the entry itself goes at the next sweep, outside
-    // the signal of its own process.
+    // The folder may go once nothing runs from it; the entry itself goes at the next sweep, outside the
+    // signal of its own process.
     entry.folder.reset();
 }
 
@@ -45,26 +58,35 @@ void sweep()
 
 namespace UnfinishedConversions {
 
-void adopt(std::unique_ptr<RunningProcess> process, std::unique_ptr<PendingOutput> output,
-           std::shared_ptr<RunFolder> folder)
+void adopt(std::unique_ptr<ConversionItem> item, std::shared_ptr<RunFolder> folder,
+           std::shared_ptr<OutputNames> names)
 {
     sweep();
-    adopted().push_back({std::move(process), std::move(output), std::move(folder)});
+    adopted().push_back({std::move(item), std::move(folder), std::move(names)});
     Unfinished &entry = adopted().back();
-    if (entry.process->hasEnded()) {
-        finish(entry);
+    finish(entry);
+    if (entry.done)
         return;
-    }
-    entry.process->onEnded = [&entry] { finish(entry); };
+    const auto check = [&entry] {
+        if (!entry.done)
+            finish(entry);
+    };
+    if (entry.item->process)
+        entry.item->process->onEnded = check;
+    if (entry.item->decoder)
+        entry.item->decoder->onChange = check;
 }
 
 void finishAll()
 {
     for (Unfinished &entry : adopted()) {
-        if (!entry.done)
-            entry.process->waitUntilEnded();
-        if (!entry.done)
-            finish(entry);
+        if (entry.done)
+            continue;
+        if (entry.item->process)
+            entry.item->process->waitUntilEnded();
+        if (entry.item->decoder)
+            entry.item->decoder->process().waitUntilEnded();
+        finish(entry);
     }
     sweep();
 }

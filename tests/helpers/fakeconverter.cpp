@@ -13,12 +13,14 @@
 //   FAKECONVERTER_OUTPUT    write this text as the output instead of the small JPEG
 //   FAKECONVERTER_FAIL_FOR  a call with an argument that contains this text writes nothing, says
 //                           "cannot read this picture" on its error output and exits with 1
+//   FAKECONVERTER_SIGNAL    end by this signal (after the sleep and the wait)
 //   FAKECONVERTER_ONLY_FOR  when set, the settings above but the log, the times and FAIL_FOR apply only
 //                           to a call with an argument that contains this text; other calls just write
 //                           their output
 // With exit code 0 it writes a small JPEG-like file (start and end markers around "fake jpeg") to the path of
-// its last argument.
+// its last argument, or to its standard output when that is "jpg:-", as the conversion run asks.
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -98,6 +100,8 @@ int main(int argc, char **argv)
         while (!exists(release) && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    if (const char *number = setting("FAKECONVERTER_SIGNAL"))
+        std::raise(std::atoi(number));
     if (const char *text = setting("FAKECONVERTER_STDOUT"))
         std::fputs(text, stdout);
     if (const char *text = setting("FAKECONVERTER_STDERR"))
@@ -105,7 +109,8 @@ int main(int argc, char **argv)
     const char *exitSetting = setting("FAKECONVERTER_EXIT");
     const int exitCode = exitSetting ? std::atoi(exitSetting) : 0;
     if (exitCode == 0 && argc > 1 && !setting("FAKECONVERTER_NO_OUTPUT")) {
-        if (std::FILE *output = std::fopen(argv[argc - 1], "wb")) {
+        const bool toStandardOutput = std::string(argv[argc - 1]) == "jpg:-";
+        if (std::FILE *output = toStandardOutput ? stdout : std::fopen(argv[argc - 1], "wb")) {
             const char *text = setting("FAKECONVERTER_OUTPUT");
             std::fputs(text ? text
                             : "\xFF\xD8\xFF"

@@ -20,8 +20,10 @@ ConversionRunFixture::ConversionRunFixture(const QString &converterFile)
     options.outputFolder = [this] { return text1; };
     options.quality = [this] { return quality; };
     options.jobs = [this] { return jobs; };
+    options.keepFileDate = [this] { return keepFileDate; };
     run = std::make_unique<ConversionRun>(
         ConversionContext{fileList, options, bar, pointer, shell, report, *resources});
+    run->decoderProgram = QStringLiteral(QUILLMOOR_DECODER_PATH);
     run->onCommand = [this](const ProcessCommand &command) {
         commands.append(command);
         if (onCommand)

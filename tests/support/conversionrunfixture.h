@@ -25,6 +25,7 @@ struct ConversionRunFixture
     int quality = 85;
     // Converters at once: one unless a test asks for more.
     int jobs = 1;
+    bool keepFileDate = true;
     RecordingProgressSink bar;
     WindowPointer pointer;
     ScriptedShell shell;
