@@ -260,6 +260,7 @@ void Form1::createConversionRun()
     options.outputFolder = [this] { return Text1->text(); };
     options.quality = [this] { return Slider1->value(); };
     options.jobs = [this] { return converterJobs(); };
+    options.keepFileDate = [this] { return keepsFileDate(); };
     const ConverterResources &resources =
         m_context.converterResources ? *m_context.converterResources : embeddedResources;
     m_conversionRun = std::make_unique<ConversionRun>(ConversionContext{
@@ -275,6 +276,16 @@ int Form1::converterJobs() const
         return SettingsStore::toInteger(m_context.settings.ReadSetting(SettingKey::Jobs));
     } catch (const StepFailure &) {
         return 0;
+    }
+}
+
+bool Form1::keepsFileDate() const
+{
+    // Unreadable text keeps the photo's date, as the setting's default does.
+    try {
+        return SettingsStore::toBoolean(m_context.settings.ReadSetting(SettingKey::KeepFileDate));
+    } catch (const StepFailure &) {
+        return true;
     }
 }
 

@@ -129,6 +129,7 @@ private:
     void createConversionRun();
     void showQualityTitle();
     int converterJobs() const;
+    bool keepsFileDate() const;
     void showPointer(MousePointer value);
 
     // Load steps.

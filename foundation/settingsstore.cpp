@@ -32,6 +32,7 @@ constexpr KeyInfo Keys[] = {
     {SettingKey::Extension, "Extension", "heic"},
     {SettingKey::Snapshot, "Snapshot", ""},
     {SettingKey::Jobs, "Jobs", ""},
+    {SettingKey::KeepFileDate, "KeepFileDate", "True"},
 };
 
 // info() finds a key's row by the key's number: every key has its row, in the order of the enum.
@@ -41,7 +42,7 @@ constexpr bool rowsInKeyOrder()
         if (static_cast<int>(Keys[i].key) != i)
             return false;
     }
-    return int(std::size(Keys)) == static_cast<int>(SettingKey::Jobs) + 1;
+    return int(std::size(Keys)) == static_cast<int>(SettingKey::KeepFileDate) + 1;
 }
 static_assert(rowsInKeyOrder(), "the key table must list every SettingKey once, in the enum's order");
 

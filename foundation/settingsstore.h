@@ -19,7 +19,8 @@ enum class SettingKey
     LastFolder,
     Extension,
     Snapshot,
-    Jobs // how many converters run at once; absent: one per core
+    Jobs,        // how many converters run at once; absent: one per core
+    KeepFileDate // "True": each JPEG keeps its photo's modification time
 };
 
 // The per-user store of text values under the application name "Tarnwick" and the section "Quillmoor".
