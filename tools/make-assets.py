@@ -2,7 +2,7 @@
 """Regenerates Quillmoor's artwork and sample photos.
 
 Writes, relative to the repository root:
-  resources/icons/quillmoor.svg and quillmoor-{16,32,48,64,128,256}.png
+  resources/icons/quillmoor.svg and quillmoor-{16,22,24,32,48,64,128,256,512}.png
   resources/quillmoor.ico            (32 px 24-bit + AND mask; 48/128 px 32-bit; 256 px PNG)
   dist/HAND-M.CUR                    (32 px pointing hand, 32-bit BGRA, hotspot on the fingertip)
   dist/drag.ico                      (32 px "drag to reorder" picture, 32-bit BGRA)
@@ -202,7 +202,8 @@ def make_icon():
     with open(svg_path, 'w') as f:
         f.write(icon_svg())
     pngs = {}
-    for size in (16, 32, 48, 64, 128, 256):
+    # The sizes of the desktop's hicolor icon theme; the program itself shows 16 to 256.
+    for size in (16, 22, 24, 32, 48, 64, 128, 256, 512):
         pngs[size] = out_path('resources', 'icons', f'quillmoor-{size}.png')
         render_svg(svg_path, size, pngs[size])
     with tempfile.TemporaryDirectory() as tmp:
