@@ -126,7 +126,7 @@ convert_through_window() {
         waited=$((waited + 1))
     done
     kill "$program"
-    wait "$program" || true
+    wait "$program" 2>/dev/null || true
 }
 
 check_install() {
@@ -154,7 +154,8 @@ check_install() {
     unset TEMP QT_QPA_PLATFORM
     timeout 300 xvfb-run -a -s '-screen 0 1024x768x24' sh "$0" window "$build" "$source" "$version" \
         "$work/photos/IMG_0001.HEIC" "$work/out/IMG_0001.jpg" || fail "the conversion through the window"
-    [ "$(identify -format '%m %wx%h' "$work/out/IMG_0001.jpg")" = "JPEG 4032x3024" ] ||
+    # The photo's 4032x3024, upright.
+    [ "$(identify -format '%m %wx%h' "$work/out/IMG_0001.jpg")" = "JPEG 3024x4032" ] ||
         fail "the JPEG is not the photo: $(identify "$work/out/IMG_0001.jpg" 2>&1)"
 
     dpkg -L quillmoor >"$work/files"
@@ -162,6 +163,7 @@ check_install() {
     ! is_installed || fail "quillmoor is still known to dpkg after the purge"
     # What is left of the list: only folders that other packages own as well.
     while IFS= read -r path; do
+        [ "$path" != /. ] || continue
         [ -e "$path" ] || [ -L "$path" ] || continue
         [ -d "$path" ] && [ ! -L "$path" ] && dpkg-query -S "$path" >/dev/null 2>&1 && continue
         fail "left behind after the purge: $path"
