@@ -8,8 +8,9 @@ Writes, relative to the repository root:
   dist/drag.ico                      (32 px "drag to reorder" picture, 32-bit BGRA)
   dist/Samples/*.heic                (three rendered example photos)
 
-Needs python3 (standard library only) and ImageMagick 6 at /usr/bin/convert with
-HEIC write support. Everything is drawn here; random parts use fixed seeds, so
+Needs python3 (standard library only), ImageMagick 6 at /usr/bin/convert with
+HEIC write support, and rsvg-convert (librsvg2-bin), through which ImageMagick
+reads the SVG. Everything is drawn here; random parts use fixed seeds, so
 running it again gives the same pictures.
 
 Usage: tools/make-assets.py [icon] [cursor] [drag] [samples]   (default: all)
