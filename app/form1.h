@@ -130,6 +130,7 @@ private:
     void showQualityTitle();
     int converterJobs() const;
     void showPointer(MousePointer value);
+    bool clickOnEnter(QObject *watched, QEvent *event);
 
     // Load steps.
     void ApplySkin();
