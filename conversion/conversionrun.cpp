@@ -132,7 +132,6 @@ void ConversionRun::convertAll(Job &job)
     trap.step(162, [this] { m_context.pointer.set(MousePointer::Default); });
     trap.step(164, [&] { bar.setPosition(0); });
     trap.step(166, [&] { bar.setBarText(ConversionTexts::IdleBarText); });
-    job.failures.setRenamedCount(job.names.renamedCount());
     trap.step(168, [&] {
         m_context.shell.message(job.failures.doneMessage(job.itemCount), job.failures.details());
     });
@@ -341,9 +340,8 @@ void ConversionRun::finish(Job &job, ConversionItem &item)
     if (item.finished)
         return;
     item.finished = true;
-    const QString fileName = GetFileName(item.inputPath);
     if (!item.process) {
-        job.failures.add(item.index, fileName, item.refusal);
+        job.failures.add(item.index, item.inputPath, item.refusal);
         return;
     }
     item.removeMetadata(*job.folder);
@@ -356,7 +354,7 @@ void ConversionRun::finish(Job &job, ConversionItem &item)
     QString reason = exited ? QString() : item.unreadableReason();
     if (reason.isEmpty())
         reason = ConversionFailures::ReasonFrom(outcome.errorOutput);
-    job.failures.add(item.index, fileName, exited && reason.isEmpty() ? item.output->error() : reason);
+    job.failures.add(item.index, item.inputPath, exited && reason.isEmpty() ? item.output->error() : reason);
 }
 
 ProcessCommand ConversionRun::commandFor(const Job &job, const ConversionItem &item,
