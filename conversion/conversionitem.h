@@ -17,6 +17,7 @@ struct ConversionItem
     int index = 0; // its position in the list, from 1
     QString inputPath;
     QString outputPath;
+    bool numbered = false; // its output got a numbered name, as the run had given out the plain one
     QString argumentText;
     int quality = 0;
     // Its colour profile and XMP for the JPEG, and its size.

@@ -230,7 +230,9 @@ void ConversionRun::chooseOutput(Job &job, ConversionItem &item)
             item.refused = true;
             item.refusal = ConversionTexts::OutputIsOriginal;
         } else {
-            item.outputPath = job.names.claim(item.outputPath);
+            const QString plainPath = item.outputPath;
+            item.outputPath = job.names.claim(plainPath);
+            item.numbered = item.outputPath != plainPath;
         }
         item.argumentText = ArgumentText(item.inputPath, item.quality, item.outputPath);
         if (!item.refused)
@@ -347,8 +349,11 @@ void ConversionRun::finish(Job &job, ConversionItem &item)
     item.removeMetadata(*job.folder);
     const ProcessOutcome outcome = item.process->outcome();
     const bool exited = outcome.succeeded();
-    if (exited && item.output->commit())
+    if (exited && item.output->commit()) {
+        if (item.numbered)
+            job.failures.addNumbered(item.index, item.inputPath, item.outputPath);
         return;
+    }
     item.output->discard();
     // The converter names the output when it could not read the photo; libheif says why it could not.
     QString reason = exited ? QString() : item.unreadableReason();

@@ -346,6 +346,13 @@ private slots:
             QCOMPARE(fixture.shell.messageTexts().last(),
                      QStringLiteral("Done.\r\n\r\n2 files were saved under a numbered name, as other photos "
                                     "of this run had the same names."));
+            // The details name each numbered JPEG's photo and the path it got.
+            QCOMPARE(fixture.shell.messages.last().details,
+                     QStringLiteral("Saved under a numbered name:\n%1: saved as %2\n%3: saved as %4")
+                         .arg(fixture.path(QStringLiteral("101APPLE/IMG_0001.HEIC")),
+                              out + QStringLiteral("/IMG_0001 (2).jpg"),
+                              fixture.path(QStringLiteral("101APPLE/img_0001.heic")),
+                              out + QStringLiteral("/img_0001 (3).jpg")));
         }
     }
 };
