@@ -21,11 +21,20 @@ inline const QString FolderDoesNotExist =
 inline const QString FailureHeading = QStringLiteral("%1 of %2 files could not be converted:");
 // The last line of a long failure list: "and K more."
 inline const QString MoreFailures = QStringLiteral("and %1 more.");
+// A failing photo's line where another failing photo has the same name: "IMG_0001.HEIC (in
+// /photos/100APPLE)".
+inline const QString NameInFolder = QStringLiteral("%1 (in %2)");
 // The closing message's line for JPEGs that got a numbered name ("IMG_0001 (2).jpg").
 inline const QString OneRenamed =
     QStringLiteral("1 file was saved under a numbered name, as another photo of this run had the same name.");
 inline const QString SomeRenamed = QStringLiteral(
     "%1 files were saved under a numbered name, as other photos of this run had the same names.");
+
+// The closing message's details: the failing photos by their full paths, then the numbered JPEGs.
+inline const QString FailedDetailsHeading = QStringLiteral("Could not be converted:");
+inline const QString NumberedDetailsHeading = QStringLiteral("Saved under a numbered name:");
+// "/photos/101APPLE/IMG_0001.HEIC: saved as /out/IMG_0001 (2).jpg"
+inline const QString NumberedDetail = QStringLiteral("%1: saved as %2");
 
 // Why an item gave no JPEG.
 inline const QString OutputIsOriginal = QStringLiteral("its JPEG would overwrite the original");

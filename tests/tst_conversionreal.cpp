@@ -229,10 +229,13 @@ private slots:
         QVERIFY(lines.at(12).startsWith(QLatin1String("missing10.heic: ")));
         QCOMPARE(lines.last(), QStringLiteral("and 2 more."));
         QVERIFY(QFile::exists(fixture.path(QStringLiteral("good.jpg"))));
-        // The details hold every failure, to be read and copied whole.
+        // The details hold every failure by its full path, to be read and copied whole, under a heading of
+        // their own: the message is not repeated.
         const QStringList details = fixture.shell.messages.last().details.split(QLatin1Char('\n'));
-        QCOMPARE(details.size(), 12);
-        QVERIFY(details.last().startsWith(QLatin1String("missing12.heic: ")));
+        QCOMPARE(details.size(), 1 + 12);
+        QCOMPARE(details.first(), QStringLiteral("Could not be converted:"));
+        QVERIFY(details.at(1).startsWith(fixture.path(QStringLiteral("missing1.heic: "))));
+        QVERIFY(details.last().startsWith(fixture.path(QStringLiteral("missing12.heic: "))));
     }
 
     void whatOthersPlantInTheTemporaryFolderIsNeverUsed()
@@ -343,6 +346,13 @@ private slots:
             QCOMPARE(fixture.shell.messageTexts().last(),
                      QStringLiteral("Done.\r\n\r\n2 files were saved under a numbered name, as other photos "
                                     "of this run had the same names."));
+            // The details name each numbered JPEG's photo and the path it got.
+            QCOMPARE(fixture.shell.messages.last().details,
+                     QStringLiteral("Saved under a numbered name:\n%1: saved as %2\n%3: saved as %4")
+                         .arg(fixture.path(QStringLiteral("101APPLE/IMG_0001.HEIC")),
+                              out + QStringLiteral("/IMG_0001 (2).jpg"),
+                              fixture.path(QStringLiteral("101APPLE/img_0001.heic")),
+                              out + QStringLiteral("/img_0001 (3).jpg")));
         }
     }
 };
