@@ -249,7 +249,8 @@ void ConversionRun::launch(Job &job, ConversionItem &item)
         return;
     }
     item.output = std::make_unique<PendingOutput>();
-    if (!item.output->create(absolute(item.outputPath))) {
+    // The converter still writes its JPEG by name: the new file gets a hidden one.
+    if (!item.output->create(absolute(item.outputPath), PendingOutput::FileKind::HiddenName)) {
         item.refused = true;
         item.refusal = item.output->error();
         return;
