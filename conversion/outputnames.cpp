@@ -17,27 +17,40 @@ namespace {
 constexpr int MaxNumber = 9999;
 constexpr int TriesPerName = 3;
 
-struct timespec now()
+bool operator<(const struct timespec &one, const struct timespec &other)
 {
-    struct timespec time = {};
-    ::clock_gettime(CLOCK_REALTIME, &time);
-    return time;
+    return one.tv_sec < other.tv_sec || (one.tv_sec == other.tv_sec && one.tv_nsec < other.tv_nsec);
 }
 
-bool notLater(const struct timespec &time, const struct timespec &limit)
+// Now, once the file systems' clock has moved past it. File times are never later than the moment they
+// were given, and come from a clock that moves on in ticks of a few milliseconds (or from a finer one, but
+// never behind it): every file that got there before this moment has a time no later than it, and every
+// file that gets there after it a later one.
+struct timespec startingMoment()
 {
-    return time.tv_sec < limit.tv_sec || (time.tv_sec == limit.tv_sec && time.tv_nsec <= limit.tv_nsec);
+    struct timespec start = {};
+    struct timespec resolution = {};
+    ::clock_gettime(CLOCK_REALTIME, &start);
+    ::clock_getres(CLOCK_REALTIME_COARSE, &resolution);
+    const struct timespec pause = {0, qBound(long(10000), resolution.tv_nsec / 20, long(1000000))};
+    struct timespec coarse = {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &coarse);
+    for (int i = 0; i < 2000 && !(start < coarse); ++i) {
+        ::nanosleep(&pause, nullptr);
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &coarse);
+    }
+    return start;
 }
 
 } // namespace
 
-OutputNames::OutputNames() : m_runStart(now()) {}
+OutputNames::OutputNames() : m_runStart(startingMoment()) {}
 
 OutputNames::OutputNames(const struct timespec &runStart) : m_runStart(runStart) {}
 
 OutputNames::Use OutputNames::useOf(int folderFd, const QString &name, dev_t *device, ino_t *inode) const
 {
-    if (m_written.contains(key(folderFd, name)))
+    if (m_written.contains(folderKey(folderFd) + name.toCaseFolded()))
         return Use::Skip;
     struct stat status = {};
     if (::fstatat(folderFd, QFile::encodeName(name).constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
@@ -46,10 +59,8 @@ OutputNames::Use OutputNames::useOf(int folderFd, const QString &name, dev_t *de
         *device = status.st_dev;
     if (inode)
         *inode = status.st_ino;
-    // The file's status-change time says when it got there (a file moved or copied in counts from then);
-    // the file systems' clock never runs ahead of the run's, so a file of the run's first moments counts
-    // as older.
-    if (S_ISDIR(status.st_mode) || !notLater(status.st_ctim, m_runStart))
+    // The file's status-change time says when it got there (a file moved or copied in counts from then).
+    if (S_ISDIR(status.st_mode) || m_runStart < status.st_ctim)
         return Use::Skip;
     return Use::Replace;
 }
@@ -71,7 +82,7 @@ QString OutputNames::nameFor(int folderFd, const QString &outputPath, bool *repl
 
 void OutputNames::written(int folderFd, const QString &name)
 {
-    m_written.insert(key(folderFd, name));
+    m_written.insert(folderKey(folderFd) + name.toCaseFolded());
 }
 
 bool OutputNames::isNumbered(const QString &name, const QString &outputPath)
@@ -96,6 +107,8 @@ bool OutputNames::place(PendingOutput &output, const QString &outputPath, QStrin
         m_error = output.error();
         return false;
     }
+    // Putting the JPEG in place closes the folder's descriptor: the folder is known by its identity.
+    const QString folder = folderKey(folderFd);
     const QString plain = QFileInfo(outputPath).fileName();
     for (int number = 1; number <= MaxNumber; ++number) {
         const QString name = numbered(plain, number);
@@ -109,7 +122,7 @@ bool OutputNames::place(PendingOutput &output, const QString &outputPath, QStrin
             const bool placed = use == Use::Free ? output.commit(name, false)
                                                  : output.commitReplacing(name, device, inode);
             if (placed) {
-                written(folderFd, name);
+                m_written.insert(folder + name.toCaseFolded());
                 m_renamed += number > 1 ? 1 : 0;
                 if (placedPath)
                     *placedPath = outputPath.left(outputPath.size() - plain.size()) + name;
@@ -139,9 +152,9 @@ QString OutputNames::claim(const QString &outputPath)
     return folder + numbered(plain, number);
 }
 
-QString OutputNames::key(int folderFd, const QString &name) const
+QString OutputNames::folderKey(int folderFd)
 {
     struct stat folder = {};
     ::fstat(folderFd, &folder);
-    return QStringLiteral("%1:%2/").arg(folder.st_dev).arg(folder.st_ino) + name.toCaseFolded();
+    return QStringLiteral("%1:%2/").arg(folder.st_dev).arg(folder.st_ino);
 }

@@ -18,8 +18,10 @@ class PendingOutput;
 class OutputNames
 {
 public:
-    // A run that starts now.
+    // A run that starts now. It waits for the next tick of the file systems' clock (a few milliseconds at
+    // most), so that a file's status-change time tells without doubt whether it got there before.
     OutputNames();
+    // A run that started at runStart: files whose status changed no later are older than the run.
     explicit OutputNames(const struct timespec &runStart);
 
     // What to do with one name of the folder open as folderFd.
@@ -52,7 +54,8 @@ public:
     QString claim(const QString &outputPath);
 
 private:
-    QString key(int folderFd, const QString &name) const;
+    // The folder open as folderFd, by device and inode, as the start of the keys of its names.
+    static QString folderKey(int folderFd);
 
     struct timespec m_runStart;
     QSet<QString> m_written;

@@ -158,7 +158,11 @@ bool PendingOutput::place(const QByteArray &name, Mode mode, dev_t device, ino_t
         error = linkToNewName(&second);
         if (error == 0) {
             outcome = move(second, name, mode, device, inode, &error);
-            if (outcome != Placed)
+            // Given back, the second name is the file's one from now on: a file whose last name went
+            // cannot be given a name again.
+            if (outcome == Taken)
+                adoptName(second);
+            else if (outcome == Failed)
                 ::unlinkat(m_folderFd, second.constData(), 0);
         }
     }
@@ -246,8 +250,9 @@ PendingOutput::Outcome PendingOutput::takeBack(const QByteArray &from, const QBy
         ::unlinkat(m_folderFd, from.constData(), 0);
         return Placed;
     }
-    ::renameat2(m_folderFd, from.constData(), m_folderFd, name.constData(), RENAME_EXCHANGE);
-    return Taken;
+    // Should that fail, the JPEG stays in place and the other file under the second name: never removed.
+    return ::renameat2(m_folderFd, from.constData(), m_folderFd, name.constData(), RENAME_EXCHANGE) == 0 ? Taken
+                                                                                                      : Placed;
 }
 
 bool PendingOutput::holdsCompleteJpeg()
@@ -288,6 +293,13 @@ bool PendingOutput::diskFull() const
         return false;
     const auto blocks = ::geteuid() == 0 ? disk.f_bfree : disk.f_bavail;
     return off_t(blocks) * off_t(disk.f_frsize) < RoomNeeded;
+}
+
+void PendingOutput::adoptName(const QByteArray &name)
+{
+    if (isNamed() && isStillOurs(m_hiddenName))
+        ::unlinkat(m_folderFd, m_hiddenName.constData(), 0);
+    m_hiddenName = name;
 }
 
 bool PendingOutput::isStillOurs(const QByteArray &name) const

@@ -74,6 +74,8 @@ private:
     bool place(const QByteArray &name, Mode mode, dev_t device, ino_t inode);
     bool holdsCompleteJpeg();
     bool isStillOurs(const QByteArray &name) const;
+    // Makes `name` (a second name of the file) its hidden name, in place of the one it had.
+    void adoptName(const QByteArray &name);
     // Gives the file a new name in the folder through its own descriptor; 0 or the error number.
     int linkTo(const QByteArray &name) const;
     int linkToNewName(QByteArray *name) const;

@@ -122,7 +122,10 @@ QStringList RunFolder::baseCandidates()
         if (!folder.isEmpty())
             bases.append(folder);
     }
-    bases.append(QDir::tempPath());
+    // Qt gives no system temporary folder when TMPDIR names a missing one.
+    const QString system = QDir::tempPath();
+    if (!system.isEmpty())
+        bases.append(system);
     bases.append(cacheBase());
     bases.removeDuplicates();
     return bases;
