@@ -3,8 +3,8 @@
 #include "conversion/conversiontexts.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStringList>
 
@@ -72,7 +72,8 @@ public:
             if (!S_ISDIR(status.st_mode))
                 return refuse(ConversionTexts::NotAFolder.arg(below(part)));
             const QString shown = part == QLatin1String("..") ? QFileInfo(m_shown).path() : below(part);
-            if (!enter(::openat(m_fd, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC), shown))
+            if (!enter(::openat(m_fd, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC),
+                       shown))
                 return -1;
         }
         return std::exchange(m_fd, -1);

@@ -119,8 +119,8 @@ bool OutputNames::place(PendingOutput &output, const QString &outputPath, QStrin
             const Use use = useOf(folderFd, name, &device, &inode);
             if (use == Use::Skip)
                 break;
-            const bool placed = use == Use::Free ? output.commit(name, false)
-                                                 : output.commitReplacing(name, device, inode);
+            const bool placed =
+                use == Use::Free ? output.commit(name, false) : output.commitReplacing(name, device, inode);
             if (placed) {
                 m_written.insert(folder + name.toCaseFolded());
                 m_renamed += number > 1 ? 1 : 0;

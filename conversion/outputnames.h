@@ -25,7 +25,12 @@ public:
     explicit OutputNames(const struct timespec &runStart);
 
     // What to do with one name of the folder open as folderFd.
-    enum class Use { Free, Replace, Skip };
+    enum class Use
+    {
+        Free,
+        Replace,
+        Skip
+    };
     // Free: nothing there; Replace: a file there from before the run (replaced whole, a link included,
     // never written through); Skip: this run's own JPEG, a file newer than the run, or a folder. For
     // Replace, *device and *inode say which file it is.

@@ -8,8 +8,8 @@
 
 #include <cerrno>
 
-#include <fcntl.h>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -87,7 +87,7 @@ bool PendingOutput::makeUnnamed()
     if (m_fd >= 0)
         return true;
     // File systems without O_TMPFILE say so in several ways; they get a hidden name instead.
-    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOSYS)
         return false;
     return fail(errno);
 }
@@ -96,7 +96,8 @@ bool PendingOutput::makeHidden()
 {
     for (int attempt = 0; attempt < Attempts; ++attempt) {
         const QByteArray name = FolderAccess::randomName(HiddenPrefix, HiddenSuffix);
-        m_fd = ::openat(m_folderFd, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        m_fd =
+            ::openat(m_folderFd, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (m_fd >= 0) {
             m_hiddenName = name;
             return true;
@@ -146,26 +147,8 @@ bool PendingOutput::place(const QByteArray &name, Mode mode, dev_t device, ino_t
     // Written to the disk first: a full disk that shows only now is told as such.
     if (::fsync(m_fd) != 0 || ::fchmod(m_fd, newFileMode()) != 0)
         return fail(errno);
-    // The file is given its new name through its own descriptor, whatever its hidden name holds by now.
     int error = 0;
-    Outcome outcome = Failed;
-    if (mode == NoReplace) {
-        error = linkTo(name);
-        outcome = error == 0 ? Placed : error == EEXIST ? Taken : Failed;
-    } else {
-        // A second name of the file's own, then moved over the name: a rename never writes through a link.
-        QByteArray second;
-        error = linkToNewName(&second);
-        if (error == 0) {
-            outcome = move(second, name, mode, device, inode, &error);
-            // Given back, the second name is the file's one from now on: a file whose last name went
-            // cannot be given a name again.
-            if (outcome == Taken)
-                adoptName(second);
-            else if (outcome == Failed)
-                ::unlinkat(m_folderFd, second.constData(), 0);
-        }
-    }
+    Outcome outcome = placeByLink(name, mode, device, inode, &error);
     // No second name on this file system (FAT, exFAT): the hidden name itself is moved, while it is ours.
     if (outcome == Failed && isNoLinkError(error) && isNamed()) {
         if (!isStillOurs(m_hiddenName))
@@ -174,13 +157,35 @@ bool PendingOutput::place(const QByteArray &name, Mode mode, dev_t device, ino_t
         if (outcome == Placed)
             m_hiddenName.clear();
     }
-    if (outcome == Taken)
-        m_nameTaken = true;
+    m_nameTaken = outcome == Taken;
     if (outcome == Failed)
         return fail(error);
     if (outcome == Placed)
         discard();
     return outcome == Placed;
+}
+
+PendingOutput::Outcome PendingOutput::placeByLink(const QByteArray &name, Mode mode, dev_t device,
+                                                  ino_t inode, int *error)
+{
+    // The file is named through its own descriptor, whatever its hidden name holds by now.
+    if (mode == NoReplace) {
+        *error = linkTo(name);
+        return *error == 0 ? Placed : *error == EEXIST ? Taken : Failed;
+    }
+    // A second name of the file's own, then moved over the name: a rename never writes through a link.
+    QByteArray second;
+    *error = linkToNewName(&second);
+    if (*error != 0)
+        return Failed;
+    const Outcome outcome = move(second, name, mode, device, inode, error);
+    // Given back, the second name is the file's one from now on: a file whose last name went cannot be
+    // given a name again.
+    if (outcome == Taken)
+        adoptName(second);
+    else if (outcome == Failed)
+        ::unlinkat(m_folderFd, second.constData(), 0);
+    return outcome;
 }
 
 int PendingOutput::linkTo(const QByteArray &name) const
@@ -251,8 +256,9 @@ PendingOutput::Outcome PendingOutput::takeBack(const QByteArray &from, const QBy
         return Placed;
     }
     // Should that fail, the JPEG stays in place and the other file under the second name: never removed.
-    return ::renameat2(m_folderFd, from.constData(), m_folderFd, name.constData(), RENAME_EXCHANGE) == 0 ? Taken
-                                                                                                      : Placed;
+    return ::renameat2(m_folderFd, from.constData(), m_folderFd, name.constData(), RENAME_EXCHANGE) == 0
+               ? Taken
+               : Placed;
 }
 
 bool PendingOutput::holdsCompleteJpeg()

@@ -20,7 +20,11 @@ public:
     // How the new file is made: Unnamed uses O_TMPFILE where the file system has it and a hidden name
     // elsewhere; HiddenName always uses a hidden name (for a converter that still writes by name, and for
     // tests of that fallback).
-    enum class FileKind { Unnamed, HiddenName };
+    enum class FileKind
+    {
+        Unnamed,
+        HiddenName
+    };
 
     PendingOutput() = default;
     ~PendingOutput();
@@ -66,12 +70,23 @@ public:
     QString error() const { return m_error; }
 
 private:
-    enum Mode { NoReplace, Replace, ReplaceExpected };
-    enum Outcome { Placed, Taken, Failed };
+    enum Mode
+    {
+        NoReplace,
+        Replace,
+        ReplaceExpected
+    };
+    enum Outcome
+    {
+        Placed,
+        Taken,
+        Failed
+    };
 
     bool makeUnnamed();
     bool makeHidden();
     bool place(const QByteArray &name, Mode mode, dev_t device, ino_t inode);
+    Outcome placeByLink(const QByteArray &name, Mode mode, dev_t device, ino_t inode, int *error);
     bool holdsCompleteJpeg();
     bool isStillOurs(const QByteArray &name) const;
     // Makes `name` (a second name of the file) its hidden name, in place of the one it had.

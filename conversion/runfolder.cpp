@@ -40,7 +40,8 @@ void notify(const char *moment, const QByteArray &name)
 // The base under the user's cache folder, made private when it is missing.
 QString cacheBase()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/quillmoor");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/quillmoor");
 }
 
 void makeCacheBase(const QString &base)
@@ -213,7 +214,8 @@ void RunFolder::writeFile(const QString &name, const QByteArray &bytes, bool exe
         throw StepFailure(failureText(filePath(name), m_fd < 0 ? EBADF : EINVAL));
     const QByteArray encoded = QFile::encodeName(name);
     const mode_t mode = executable ? 0700 : 0600;
-    const int fd = ::openat(m_fd, encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    const int fd =
+        ::openat(m_fd, encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0)
         throw StepFailure(failureText(filePath(name), errno));
     int error = ::fchmod(fd, mode) == 0 ? 0 : errno;

@@ -30,8 +30,8 @@ QByteArray jpeg(const QString &text)
 QString placeOne(OutputNames &names, const QString &outputPath, const QByteArray &bytes)
 {
     PendingOutput output;
-    if (!output.create(outputPath) || ::write(output.descriptor(), bytes.constData(), size_t(bytes.size())) !=
-                                          ssize_t(bytes.size()))
+    if (!output.create(outputPath) ||
+        ::write(output.descriptor(), bytes.constData(), size_t(bytes.size())) != ssize_t(bytes.size()))
         return QString();
     QString placed;
     if (!names.place(output, outputPath, &placed))
@@ -63,13 +63,14 @@ private slots:
         QTest::addColumn<QStringList>("earlier");
         QTest::addColumn<QString>("output");
         QTest::addColumn<QStringList>("placed");
-        QTest::newRow("plain name free") << QStringList() << QStringList() << "IMG_0001.jpg"
-                                         << QStringList{u"IMG_0001.jpg"_s};
+        QTest::newRow("plain name free")
+            << QStringList() << QStringList() << "IMG_0001.jpg" << QStringList{u"IMG_0001.jpg"_s};
         QTest::newRow("plain name written by this run")
             << QStringList() << QStringList{u"IMG_0001.jpg"_s} << "IMG_0001.jpg"
             << QStringList{u"IMG_0001.jpg"_s, u"IMG_0001 (2).jpg"_s};
         QTest::newRow("a file from before the run is replaced")
-            << QStringList{u"old:IMG_0001.jpg"_s} << QStringList() << "IMG_0001.jpg" << QStringList{u"IMG_0001.jpg"_s};
+            << QStringList{u"old:IMG_0001.jpg"_s} << QStringList() << "IMG_0001.jpg"
+            << QStringList{u"IMG_0001.jpg"_s};
         QTest::newRow("a newer file of somebody else's is kept")
             << QStringList{u"new:IMG_0001.jpg"_s} << QStringList() << "IMG_0001.jpg"
             << QStringList{u"IMG_0001 (2).jpg"_s};
@@ -88,7 +89,8 @@ private slots:
         QTest::newRow("a folder at the name") << QStringList{u"folder:IMG_0001.jpg"_s} << QStringList()
                                               << "IMG_0001.jpg" << QStringList{u"IMG_0001 (2).jpg"_s};
         QTest::newRow("a link from before the run is replaced, not written through")
-            << QStringList{u"link:IMG_0001.jpg"_s} << QStringList() << "IMG_0001.jpg" << QStringList{u"IMG_0001.jpg"_s};
+            << QStringList{u"link:IMG_0001.jpg"_s} << QStringList() << "IMG_0001.jpg"
+            << QStringList{u"IMG_0001.jpg"_s};
     }
 
     void namesAreDecidedWhenEachJpegIsPutInPlace()
@@ -190,11 +192,15 @@ private slots:
         OutputNames first;
         OutputNames second;
         QCOMPARE(placeOne(first, output, jpeg(QStringLiteral("first 1"))), QStringLiteral("IMG_0001.jpg"));
-        QCOMPARE(placeOne(second, output, jpeg(QStringLiteral("second 1"))), QStringLiteral("IMG_0001 (2).jpg"));
-        QCOMPARE(placeOne(first, output, jpeg(QStringLiteral("first 2"))), QStringLiteral("IMG_0001 (3).jpg"));
-        QCOMPARE(placeOne(second, output, jpeg(QStringLiteral("second 2"))), QStringLiteral("IMG_0001 (4).jpg"));
+        QCOMPARE(placeOne(second, output, jpeg(QStringLiteral("second 1"))),
+                 QStringLiteral("IMG_0001 (2).jpg"));
+        QCOMPARE(placeOne(first, output, jpeg(QStringLiteral("first 2"))),
+                 QStringLiteral("IMG_0001 (3).jpg"));
+        QCOMPARE(placeOne(second, output, jpeg(QStringLiteral("second 2"))),
+                 QStringLiteral("IMG_0001 (4).jpg"));
         QCOMPARE(readFile(output), jpeg(QStringLiteral("first 1")));
-        QCOMPARE(readFile(folder.filePath(QStringLiteral("IMG_0001 (4).jpg"))), jpeg(QStringLiteral("second 2")));
+        QCOMPARE(readFile(folder.filePath(QStringLiteral("IMG_0001 (4).jpg"))),
+                 jpeg(QStringLiteral("second 2")));
         QCOMPARE(entries(folder.path()).size(), 4);
     }
 

@@ -110,9 +110,11 @@ private slots:
         QTest::addColumn<QString>("reason");
         for (const auto &[kind, name] : {std::pair{Kind::Unnamed, "unnamed"}, {Kind::HiddenName, "hidden"}}) {
             QTest::addRow("%s, empty", name) << kind << QByteArray() << ConversionTexts::OutputEmpty;
-            QTest::addRow("%s, cut short", name) << kind << Jpeg.left(2000) << ConversionTexts::OutputIncomplete;
+            QTest::addRow("%s, cut short", name)
+                << kind << Jpeg.left(2000) << ConversionTexts::OutputIncomplete;
             QTest::addRow("%s, no start", name) << kind << Jpeg.mid(1) << ConversionTexts::OutputIncomplete;
-            QTest::addRow("%s, markers only", name) << kind << QByteArray("\xFF\xD8\xFF\xD9") << ConversionTexts::OutputIncomplete;
+            QTest::addRow("%s, markers only", name)
+                << kind << QByteArray("\xFF\xD8\xFF\xD9") << ConversionTexts::OutputIncomplete;
         }
     }
 
@@ -160,8 +162,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("nowhere"))));
         QVERIFY(pending.commit(QStringLiteral("a (2).jpg"), false));
         QCOMPARE(readFile(folder.filePath(QStringLiteral("a (2).jpg"))), Jpeg);
-        QCOMPARE(entries(folder.path()),
-                 (QStringList{QStringLiteral("a (2).jpg"), QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}));
+        QCOMPARE(entries(folder.path()), (QStringList{QStringLiteral("a (2).jpg"), QStringLiteral("a.jpg"),
+                                                      QStringLiteral("b.jpg")}));
     }
 
     void aLinkIsReplacedNeverWrittenThrough_data()

@@ -92,8 +92,9 @@ private slots:
         {
             EnvironmentGuard temp("TEMP", "/some/temp");
             EnvironmentGuard runtime("XDG_RUNTIME_DIR", "/run/user/1234");
-            QCOMPARE(RunFolder::baseCandidates(),
-                     (QStringList{QStringLiteral("/some/temp"), QStringLiteral("/run/user/1234"), system, own}));
+            QCOMPARE(
+                RunFolder::baseCandidates(),
+                (QStringList{QStringLiteral("/some/temp"), QStringLiteral("/run/user/1234"), system, own}));
         }
         EnvironmentGuard temp("TEMP", "");
         EnvironmentGuard runtime("XDG_RUNTIME_DIR", "");
@@ -107,17 +108,26 @@ private slots:
         // Made in the sandbox: "fit" (0700), "file", "open" (0770), "shared" (1777), "open/inner" (0700
         // below an open folder), "openlinks/link" (a link to "fit" in a folder open to others), "link" (a
         // link to "fit" in the sandbox), "dots" (a link "../fit/.").
-        QTest::newRow("a private folder") << "fit" << "";
-        QTest::newRow("writable by all, with the sticky bit") << "shared" << "";
-        QTest::newRow("a link to a fit folder") << "link" << "";
-        QTest::newRow("a link that climbs") << "fit/dots" << "";
-        QTest::newRow("missing") << "missing" << "%1/missing does not exist";
-        QTest::newRow("a file") << "file" << "%1/file is not a folder";
-        QTest::newRow("below a file") << "file/inner" << "%1/file is not a folder";
-        QTest::newRow("group-writable") << "open" << "other users can rename files in %1/open";
-        QTest::newRow("below a group-writable folder") << "open/inner" << "other users can rename files in %1/open";
-        QTest::newRow("a link in a group-writable folder")
-            << "openlinks/link" << "other users can rename files in %1/openlinks";
+        QTest::newRow("a private folder") << "fit"
+                                          << "";
+        QTest::newRow("writable by all, with the sticky bit") << "shared"
+                                                              << "";
+        QTest::newRow("a link to a fit folder") << "link"
+                                                << "";
+        QTest::newRow("a link that climbs") << "fit/dots"
+                                            << "";
+        QTest::newRow("missing") << "missing"
+                                 << "%1/missing does not exist";
+        QTest::newRow("a file") << "file"
+                                << "%1/file is not a folder";
+        QTest::newRow("below a file") << "file/inner"
+                                      << "%1/file is not a folder";
+        QTest::newRow("group-writable") << "open"
+                                        << "other users can rename files in %1/open";
+        QTest::newRow("below a group-writable folder") << "open/inner"
+                                                       << "other users can rename files in %1/open";
+        QTest::newRow("a link in a group-writable folder") << "openlinks/link"
+                                                           << "other users can rename files in %1/openlinks";
     }
 
     void unfitBases()
@@ -131,12 +141,14 @@ private slots:
         QVERIFY(writeFile(top + QStringLiteral("/file"), "a file"));
         QVERIFY(setMode(top + QStringLiteral("/fit"), 0700) && setMode(top + QStringLiteral("/open"), 0770));
         QVERIFY(setMode(top + QStringLiteral("/open/inner"), 0700));
-        QVERIFY(setMode(top + QStringLiteral("/openlinks"), 0777) && setMode(top + QStringLiteral("/shared"), 01777));
+        QVERIFY(setMode(top + QStringLiteral("/openlinks"), 0777) &&
+                setMode(top + QStringLiteral("/shared"), 01777));
         QVERIFY(QFile::link(top + QStringLiteral("/fit"), top + QStringLiteral("/link")));
         QVERIFY(QFile::link(top + QStringLiteral("/fit"), top + QStringLiteral("/openlinks/link")));
         QVERIFY(::symlink("../fit/.", QFile::encodeName(top + QStringLiteral("/fit/dots")).constData()) == 0);
 
-        QCOMPARE(RunFolder::unfitReason(top + QLatin1Char('/') + base), reason.isEmpty() ? reason : reason.arg(top));
+        QCOMPARE(RunFolder::unfitReason(top + QLatin1Char('/') + base),
+                 reason.isEmpty() ? reason : reason.arg(top));
     }
 
     void aFolderOfAnotherUserIsUnfit()
@@ -184,7 +196,8 @@ private slots:
         EnvironmentGuard temp("TEMP", sandbox.filePath(QStringLiteral("missing")).toLocal8Bit());
         EnvironmentGuard runtime("XDG_RUNTIME_DIR", sandbox.filePath(QStringLiteral("file")).toLocal8Bit());
         EnvironmentGuard tmpdir("TMPDIR", open.toLocal8Bit());
-        EnvironmentGuard cache("XDG_CACHE_HOME", sandbox.filePath(QStringLiteral("file/cache")).toLocal8Bit());
+        EnvironmentGuard cache("XDG_CACHE_HOME",
+                               sandbox.filePath(QStringLiteral("file/cache")).toLocal8Bit());
         RunFolder folder;
         QString description;
         try {
@@ -307,14 +320,14 @@ private slots:
         // Whatever now lies at the folder's path is not read.
         QVERIFY(QDir().rename(folder.path(), base.filePath(QStringLiteral("moved"))));
 
-        const QString delegates = runThroughDescriptor(
-            folder, ConverterFileName, {QStringLiteral("-debug"), QStringLiteral("configure"),
-                                        QStringLiteral("-list"), QStringLiteral("delegate")});
+        const QString delegates = runThroughDescriptor(folder, ConverterFileName,
+                                                       {QStringLiteral("-debug"), QStringLiteral("configure"),
+                                                        QStringLiteral("-list"), QStringLiteral("delegate")});
         QVERIFY2(delegates.contains(QStringLiteral("Loading delegate configuration file \"%1\"")
                                         .arg(folder.descriptorPath(DelegatesFileName))),
                  qPrintable(delegates));
-        const QString policy =
-            runThroughDescriptor(folder, ConverterFileName, {QStringLiteral("-list"), QStringLiteral("policy")});
+        const QString policy = runThroughDescriptor(folder, ConverterFileName,
+                                                    {QStringLiteral("-list"), QStringLiteral("policy")});
         QVERIFY2(policy.contains(QStringLiteral("Path: %1").arg(folder.descriptorPath(PolicyFileName))),
                  qPrintable(policy));
     }

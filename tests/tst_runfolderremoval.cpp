@@ -4,8 +4,8 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QMap>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -59,7 +59,8 @@ bool makeLeftover(const QString &folder)
 {
     return QDir().mkpath(folder + QStringLiteral("/inner")) &&
            ::chmod(QFile::encodeName(folder).constData(), 0700) == 0 &&
-           writeFile(folder + QStringLiteral("/.lock"), "") && writeFile(folder + QStringLiteral("/convert.exe"), "c") &&
+           writeFile(folder + QStringLiteral("/.lock"), "") &&
+           writeFile(folder + QStringLiteral("/convert.exe"), "c") &&
            writeFile(folder + QStringLiteral("/inner/x.icc"), "x");
 }
 
@@ -83,7 +84,8 @@ struct OnlyBase
 {
     OnlyBase(const QString &sandbox, const QString &base)
         : temp("TEMP", base.toLocal8Bit()), runtime("XDG_RUNTIME_DIR", ""),
-          tmpdir("TMPDIR", base.toLocal8Bit()), cache("XDG_CACHE_HOME", (sandbox + QStringLiteral("/cache")).toLocal8Bit())
+          tmpdir("TMPDIR", base.toLocal8Bit()),
+          cache("XDG_CACHE_HOME", (sandbox + QStringLiteral("/cache")).toLocal8Bit())
     {
     }
     EnvironmentGuard temp;
@@ -188,7 +190,7 @@ private slots:
         QCOMPARE(entries(base.path()), expected);
         QCOMPARE(tree(other), others);
         QCOMPARE(entries(open), (QStringList{QStringLiteral(".lock"), QStringLiteral("convert.exe"),
-                                            QStringLiteral("inner")}));
+                                             QStringLiteral("inner")}));
         QCOMPARE(readFile(running.descriptorPath(QStringLiteral("convert.exe"))), QByteArray("converter"));
     }
 
@@ -201,7 +203,8 @@ private slots:
             QVERIFY(makeLeftover(leftovers.last()));
         }
         EnvironmentGuard temp("TEMP", sandbox.filePath(QStringLiteral("temp")).toLocal8Bit());
-        EnvironmentGuard runtime("XDG_RUNTIME_DIR", sandbox.filePath(QStringLiteral("runtime")).toLocal8Bit());
+        EnvironmentGuard runtime("XDG_RUNTIME_DIR",
+                                 sandbox.filePath(QStringLiteral("runtime")).toLocal8Bit());
         EnvironmentGuard tmpdir("TMPDIR", sandbox.filePath(QStringLiteral("tmp")).toLocal8Bit());
         EnvironmentGuard cache("XDG_CACHE_HOME", sandbox.filePath(QStringLiteral("cache")).toLocal8Bit());
         RunFolder::removeLeftovers();
