@@ -188,8 +188,12 @@ PendingOutput::Outcome PendingOutput::placeByLink(const QByteArray &name, Mode m
     return outcome;
 }
 
+bool PendingOutput::testWithoutLinks = false;
+
 int PendingOutput::linkTo(const QByteArray &name) const
 {
+    if (testWithoutLinks)
+        return EPERM; // as FAT says
     const QByteArray own = "/proc/self/fd/" + QByteArray::number(m_fd);
     if (::linkat(AT_FDCWD, own.constData(), m_folderFd, name.constData(), AT_SYMLINK_FOLLOW) == 0)
         return 0;

@@ -66,6 +66,10 @@ public:
     // the user when the converter failed to write.
     bool diskFull() const;
 
+    // For tests: behave as on a file system that gives no file a second name (FAT, exFAT, which have no
+    // O_TMPFILE either: use FileKind::HiddenName with it).
+    static bool testWithoutLinks;
+
     // Why the last create() or commit() failed, in the user's words; "the disk is full" for a full disk.
     QString error() const { return m_error; }
 

@@ -51,10 +51,25 @@ mode_t newFileMode()
     return 0666 & ~mask;
 }
 
-void addKinds()
+// The ways the new file is made: unnamed, under a hidden name, and under a hidden name on a file system
+// without second names (FAT, exFAT), where the hidden name itself is moved into place.
+void addKinds(bool withRows = true)
 {
     QTest::addColumn<PendingOutput::FileKind>("kind");
+    QTest::addColumn<bool>("withoutLinks");
+    if (!withRows)
+        return;
+    QTest::newRow("unnamed") << Kind::Unnamed << false;
+    QTest::newRow("hidden name") << Kind::HiddenName << false;
+    QTest::newRow("hidden name, no links") << Kind::HiddenName << true;
 }
+
+// Sets PendingOutput::testWithoutLinks for one test.
+struct LinksGuard
+{
+    explicit LinksGuard(bool without) { PendingOutput::testWithoutLinks = without; }
+    ~LinksGuard() { PendingOutput::testWithoutLinks = false; }
+};
 
 } // namespace
 
@@ -63,16 +78,13 @@ class TestPendingOutput : public QObject
     Q_OBJECT
 
 private slots:
-    void aCompleteJpegIsPutInPlace_data()
-    {
-        addKinds();
-        QTest::newRow("unnamed") << Kind::Unnamed;
-        QTest::newRow("hidden name") << Kind::HiddenName;
-    }
+    void aCompleteJpegIsPutInPlace_data() { addKinds(); }
 
     void aCompleteJpegIsPutInPlace()
     {
         QFETCH(PendingOutput::FileKind, kind);
+        QFETCH(bool, withoutLinks);
+        LinksGuard links(withoutLinks);
         QTemporaryDir folder;
         const QString output = folder.filePath(QStringLiteral("IMG_0001.jpg"));
         PendingOutput pending;
@@ -105,22 +117,29 @@ private slots:
 
     void whatIsNotACompleteJpegLeavesNothing_data()
     {
-        addKinds();
+        addKinds(false);
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("reason");
-        for (const auto &[kind, name] : {std::pair{Kind::Unnamed, "unnamed"}, {Kind::HiddenName, "hidden"}}) {
-            QTest::addRow("%s, empty", name) << kind << QByteArray() << ConversionTexts::OutputEmpty;
+        const std::tuple<Kind, bool, const char *> kinds[] = {{Kind::Unnamed, false, "unnamed"},
+                                                              {Kind::HiddenName, false, "hidden"},
+                                                              {Kind::HiddenName, true, "no links"}};
+        for (const auto &[kind, withoutLinks, name] : kinds) {
+            QTest::addRow("%s, empty", name)
+                << kind << withoutLinks << QByteArray() << ConversionTexts::OutputEmpty;
             QTest::addRow("%s, cut short", name)
-                << kind << Jpeg.left(2000) << ConversionTexts::OutputIncomplete;
-            QTest::addRow("%s, no start", name) << kind << Jpeg.mid(1) << ConversionTexts::OutputIncomplete;
-            QTest::addRow("%s, markers only", name)
-                << kind << QByteArray("\xFF\xD8\xFF\xD9") << ConversionTexts::OutputIncomplete;
+                << kind << withoutLinks << Jpeg.left(2000) << ConversionTexts::OutputIncomplete;
+            QTest::addRow("%s, no start", name)
+                << kind << withoutLinks << Jpeg.mid(1) << ConversionTexts::OutputIncomplete;
+            QTest::addRow("%s, markers only", name) << kind << withoutLinks << QByteArray("\xFF\xD8\xFF\xD9")
+                                                    << ConversionTexts::OutputIncomplete;
         }
     }
 
     void whatIsNotACompleteJpegLeavesNothing()
     {
         QFETCH(PendingOutput::FileKind, kind);
+        QFETCH(bool, withoutLinks);
+        LinksGuard links(withoutLinks);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, reason);
         QTemporaryDir folder;
@@ -133,16 +152,13 @@ private slots:
         QCOMPARE(entries(folder.path()), QStringList());
     }
 
-    void aTakenNameIsLeftAloneAndAnotherCanBeTried_data()
-    {
-        addKinds();
-        QTest::newRow("unnamed") << Kind::Unnamed;
-        QTest::newRow("hidden name") << Kind::HiddenName;
-    }
+    void aTakenNameIsLeftAloneAndAnotherCanBeTried_data() { addKinds(); }
 
     void aTakenNameIsLeftAloneAndAnotherCanBeTried()
     {
         QFETCH(PendingOutput::FileKind, kind);
+        QFETCH(bool, withoutLinks);
+        LinksGuard links(withoutLinks);
         QTemporaryDir folder;
         const QString taken = folder.filePath(QStringLiteral("a.jpg"));
         QVERIFY(writeFile(taken, "another photo"));
@@ -168,16 +184,20 @@ private slots:
 
     void aLinkIsReplacedNeverWrittenThrough_data()
     {
-        addKinds();
+        addKinds(false);
         QTest::addColumn<bool>("linkAtHiddenName");
-        QTest::newRow("unnamed, link at the name") << Kind::Unnamed << false;
-        QTest::newRow("hidden name, link at the name") << Kind::HiddenName << false;
-        QTest::newRow("hidden name swapped for a link") << Kind::HiddenName << true;
+        QTest::newRow("unnamed, link at the name") << Kind::Unnamed << false << false;
+        QTest::newRow("hidden name, link at the name") << Kind::HiddenName << false << false;
+        QTest::newRow("no links, link at the name") << Kind::HiddenName << true << false;
+        QTest::newRow("hidden name swapped for a link") << Kind::HiddenName << false << true;
+        QTest::newRow("no links, hidden name swapped for a link") << Kind::HiddenName << true << true;
     }
 
     void aLinkIsReplacedNeverWrittenThrough()
     {
         QFETCH(PendingOutput::FileKind, kind);
+        QFETCH(bool, withoutLinks);
+        LinksGuard links(withoutLinks);
         QFETCH(bool, linkAtHiddenName);
         QTemporaryDir sandbox;
         const QString folder = sandbox.filePath(QStringLiteral("out"));
@@ -197,28 +217,27 @@ private slots:
             QVERIFY(QFile::link(victim, output));
         }
         QVERIFY(writeAll(pending.descriptor(), Jpeg));
-        QVERIFY(pending.commit(QStringLiteral("IMG_0001.jpg"), true));
+        // Through its descriptor the JPEG is put in place all the same; where only the hidden name itself
+        // could be moved, a hidden name that is no longer its own is not.
+        const bool placed = !(withoutLinks && linkAtHiddenName);
+        QCOMPARE(pending.commit(QStringLiteral("IMG_0001.jpg"), true), placed);
 
         QCOMPARE(readFile(victim), QByteArray("the victim's own file"));
+        QCOMPARE(pending.error(), placed ? QString() : ConversionTexts::OutputReplaced);
         QVERIFY(!QFileInfo(output).isSymLink());
-        QCOMPARE(readFile(output), Jpeg);
+        QCOMPARE(readFile(output), placed ? Jpeg : QByteArray());
         // The other user's link is his own: it stays.
-        const QStringList names = entries(folder);
-        QCOMPARE(names.size(), linkAtHiddenName ? 2 : 1);
-        QVERIFY(names.contains(QStringLiteral("IMG_0001.jpg")));
+        QCOMPARE(entries(folder).size(), placed && linkAtHiddenName ? 2 : 1);
     }
 
-    void aFileReplacedMeanwhileIsKept_data()
-    {
-        addKinds();
-        QTest::newRow("unnamed") << Kind::Unnamed;
-        QTest::newRow("hidden name") << Kind::HiddenName;
-    }
+    void aFileReplacedMeanwhileIsKept_data() { addKinds(); }
 
     // The JPEG replaces the file that was looked at, and nothing that took its place since.
     void aFileReplacedMeanwhileIsKept()
     {
         QFETCH(PendingOutput::FileKind, kind);
+        QFETCH(bool, withoutLinks);
+        LinksGuard links(withoutLinks);
         QTemporaryDir folder;
         const QString output = folder.filePath(QStringLiteral("a.jpg"));
         QVERIFY(writeFile(output, "old"));
@@ -241,16 +260,13 @@ private slots:
         QCOMPARE(entries(folder.path()), QStringList{QStringLiteral("a.jpg")});
     }
 
-    void discardLeavesNothing_data()
-    {
-        addKinds();
-        QTest::newRow("unnamed") << Kind::Unnamed;
-        QTest::newRow("hidden name") << Kind::HiddenName;
-    }
+    void discardLeavesNothing_data() { addKinds(); }
 
     void discardLeavesNothing()
     {
         QFETCH(PendingOutput::FileKind, kind);
+        QFETCH(bool, withoutLinks);
+        LinksGuard links(withoutLinks);
         QTemporaryDir folder;
         {
             PendingOutput pending;
@@ -288,16 +304,13 @@ private slots:
         QCOMPARE(entries(folder.path()), QStringList{QStringLiteral("file")});
     }
 
-    void aFullDiskIsNamedAndLeavesNothing_data()
-    {
-        addKinds();
-        QTest::newRow("unnamed") << Kind::Unnamed;
-        QTest::newRow("hidden name") << Kind::HiddenName;
-    }
+    void aFullDiskIsNamedAndLeavesNothing_data() { addKinds(); }
 
     void aFullDiskIsNamedAndLeavesNothing()
     {
         QFETCH(PendingOutput::FileKind, kind);
+        QFETCH(bool, withoutLinks);
+        LinksGuard links(withoutLinks);
         QTemporaryDir sandbox;
         const QString disk = sandbox.filePath(QStringLiteral("disk"));
         QVERIFY(QDir().mkpath(disk));
