@@ -302,11 +302,11 @@ void reportSafetyCosts(const QString &folder)
     for (int i = 0; i < Files; ++i) {
         PendingOutput output;
         output.create(folder + QStringLiteral("/photo%1.jpg").arg(i));
-        QFile file(output.temporaryPath());
-        file.open(QIODevice::WriteOnly); // as the converter writes it
+        QFile file;
+        file.open(output.descriptor(), QIODevice::WriteOnly); // as the converter writes to it
         file.write(jpeg);
         file.close();
-        output.commit();
+        output.commit(QStringLiteral("photo%1.jpg").arg(i), true);
     }
     const double commitMs = clock.nsecsElapsed() / 1e6 / Files;
     clock.restart();
@@ -316,7 +316,8 @@ void reportSafetyCosts(const QString &folder)
         provision(runFolder);
         runFolder.remove();
     }
-    std::printf("Writing each JPEG whole (new file, check, rename), 200 KB: %.3f ms a file\n", commitMs);
+    std::printf("Writing each JPEG whole (new file, check, write to disk, name), 200 KB: %.3f ms a file\n",
+                commitMs);
     std::printf("The run's private converter folder (make, write, remove): %.3f ms a run\n",
                 clock.nsecsElapsed() / 1e6 / Folders);
 }

@@ -46,6 +46,19 @@ inline const QString OutputReplaced = QStringLiteral("the new JPEG was replaced 
 // Failure descriptions for the error report.
 inline const QString ResourceNotFound = QStringLiteral("Resource with identifier '%1' not found");
 inline const QString FolderNotPrivate = QStringLiteral("Path/File access error: %1 is not a private folder");
+// No base folder could hold the converter's private folder: "<base> (<why>)", joined by ", ".
+inline const QString NoPrivateFolder =
+    QStringLiteral("Path/File access error: no private folder for the converter can be made in %1");
+
+// Why a folder is not fit to hold a run's folder (each names the folder at fault).
+inline const QString FolderMissing = QStringLiteral("%1 does not exist");
+inline const QString NotAFolder = QStringLiteral("%1 is not a folder");
+inline const QString FolderOpenToOthers = QStringLiteral("other users can rename files in %1");
+inline const QString FolderOfAnotherUser = QStringLiteral("%1 belongs to another user");
+
+// Why a JPEG could not be written or put in place.
+inline const QString DiskFull = QStringLiteral("the disk is full");
+inline const QString NoNameLeft = QStringLiteral("no free name is left for its JPEG");
 
 // Why a file failed when libheif does not even take it for a HEIF picture.
 inline const QString NotHeifPicture = QStringLiteral("not a HEIF/HEIC picture");

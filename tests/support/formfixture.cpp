@@ -1,5 +1,6 @@
 #include "formfixture.h"
 
+#include "conversion/conversionrun.h"
 #include "platform/eventpump.h"
 
 #include <QDir>
@@ -21,6 +22,8 @@ FormFixture::~FormFixture()
 Form1 &FormFixture::load()
 {
     form = std::make_unique<Form1>(Form1Context{shell, *settings, applicationFolder(), converterResources});
+    // The decoder sits beside the program, not beside the test.
+    form->conversionRun().decoderProgram = QStringLiteral(QUILLMOOR_DECODER_PATH);
     form->randomDraw = [] { return 0.5; };
     form->Form_Load();
     return *form;
