@@ -139,19 +139,6 @@ bool OutputNames::place(PendingOutput &output, const QString &outputPath, QStrin
     return false;
 }
 
-QString OutputNames::claim(const QString &outputPath)
-{
-    const QString plain = QFileInfo(outputPath).fileName();
-    const QString folder = outputPath.left(outputPath.size() - plain.size());
-    const QString folderKey = QStringLiteral("path:") + QFileInfo(outputPath).absolutePath().toCaseFolded();
-    int number = 1;
-    while (m_written.contains(folderKey + QLatin1Char('/') + numbered(plain, number).toCaseFolded()))
-        ++number;
-    m_written.insert(folderKey + QLatin1Char('/') + numbered(plain, number).toCaseFolded());
-    m_renamed += number > 1 ? 1 : 0;
-    return folder + numbered(plain, number);
-}
-
 QString OutputNames::folderKey(int folderFd)
 {
     struct stat folder = {};

@@ -54,10 +54,6 @@ public:
     // How many JPEGs of this run got a numbered name.
     int renamedCount() const { return m_renamed; }
 
-    // Transitional, for a run that gives names before converting: the path itself, or its next numbered
-    // form when this run already gave that name (without looking at the folder).
-    QString claim(const QString &outputPath);
-
 private:
     // The folder open as folderFd, by device and inode, as the start of the keys of its names.
     static QString folderKey(int folderFd);

@@ -120,11 +120,6 @@ bool PendingOutput::setFileTimes(const struct timespec times[2])
     return m_fd >= 0 && ::futimens(m_fd, times) == 0;
 }
 
-bool PendingOutput::commit()
-{
-    return commit(QFileInfo(m_outputPath).fileName(), true);
-}
-
 bool PendingOutput::commit(const QString &name, bool replace)
 {
     return place(QFile::encodeName(name), replace ? Replace : NoReplace, 0, 0);

@@ -40,7 +40,7 @@ public:
     int folderDescriptor() const { return m_folderFd; }
     // True when the new file has a hidden name in the output's folder (no O_TMPFILE there, or asked for).
     bool isNamed() const { return !m_hiddenName.isEmpty(); }
-    // Transitional, for a converter that still writes by name: the hidden file's path; empty when unnamed.
+    // The hidden file's path, where it has one (for tests); empty when unnamed.
     QString temporaryPath() const;
 
     // Sets the new file's access and modification times through its descriptor; false when it cannot.
@@ -56,8 +56,6 @@ public:
     // the caller looked at; when another file took its place meanwhile, that file is left under the name
     // and this gives false with nameTaken() true. Otherwise as commit(name, true).
     bool commitReplacing(const QString &name, dev_t device, ino_t inode);
-    // Transitional: commit(the output path's own file name, true).
-    bool commit();
     bool nameTaken() const { return m_nameTaken; }
 
     // Closes the file and removes it (an unnamed one goes by itself); nothing when there is none.

@@ -42,7 +42,7 @@ public:
     // The path through which a process that inherits descriptor() under the same number reaches a file of
     // the folder: "/proc/self/fd/<N>/<name>", or the folder itself when the name is empty.
     QString descriptorPath(const QString &name = QString()) const;
-    // Transitional, for callers that still reach the folder by path: path() + "/" + name.
+    // path() + "/" + name: for the messages that name a file of the folder.
     QString filePath(const QString &name) const;
 
     // Creates and writes a new file of the folder, relative to the descriptor (never one that is already
