@@ -18,7 +18,6 @@
 #include "platform/eventpump.h"
 #include "platform/shell.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <unistd.h>
@@ -88,7 +87,7 @@ ConversionRun::Job::~Job()
 
 ConversionRun::ConversionRun(ConversionContext context)
     : systemBitness(SystemBitness()),
-      decoderProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/quillmoor-decoder")),
+      decoderProgram(PhotoDecoder::besideProgram()),
       m_context(std::move(context))
 {
 }

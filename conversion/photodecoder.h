@@ -38,6 +38,12 @@ class PhotoDecoder
 public:
     PhotoDecoder();
     ~PhotoDecoder();
+
+    // The program's own decoder, beside its executable.
+    static QString besideProgram();
+    // The version of libheif the decoder reads photos with ("1.19.7"), asked of the decoder; "unknown" when
+    // it does not answer.
+    static QString libheifVersion(const QString &program);
     PhotoDecoder(const PhotoDecoder &) = delete;
     PhotoDecoder &operator=(const PhotoDecoder &) = delete;
 

@@ -1,4 +1,3 @@
-#include "conversion/heifphoto.h"
 #include "conversionrunfixture.h"
 #include "heicsupport.h"
 #include "testfiles.h"
@@ -148,14 +147,12 @@ private slots:
         QCOMPARE(lines.mid(0, 3), (QStringList{QStringLiteral("Done."), QString(),
                                                QStringLiteral("4 of 7 files could not be converted:")}));
         QCOMPARE(lines.size(), 7);
-        // libheif says why it cannot read a photo, where the converter would only name the output.
-        QCOMPARE(lines.at(3), QStringLiteral("empty.heic: not a HEIF/HEIC picture"));
-        QCOMPARE(lines.at(4), QStringLiteral("truncated.heic: ") + HeifPhoto::unreadableReason(fixture.path(
-                                                                       QStringLiteral("truncated.heic"))));
+        // libheif says why it cannot read a photo; what is no HEIF picture, the converter says.
+        QCOMPARE(lines.at(3), QStringLiteral("empty.heic: the file is empty"));
+        QCOMPARE(lines.at(4), QStringLiteral("truncated.heic: Invalid input: No 'meta' box: Cannot read full meta box"));
         QVERIFY2(lines.at(4).contains(QLatin1String("Invalid input")), qPrintable(lines.at(4)));
         QCOMPARE(lines.at(5), QStringLiteral("text.heic: not a HEIF/HEIC picture"));
-        QVERIFY2(lines.at(6).startsWith(QLatin1String("vanished.heic: Input file does not exist")),
-                 qPrintable(lines.at(6)));
+        QCOMPARE(lines.at(6), QStringLiteral("vanished.heic: the photo could not be opened: No such file or directory"));
         QCOMPARE(ConversionSupport::decodedSize(fixture.path(QStringLiteral("good.jpg"))), QSize(64, 48));
         QCOMPARE(ConversionSupport::decodedSize(fixture.path(QStringLiteral("good2.jpg"))), QSize(64, 48));
         // A PNG under a HEIC name is still a picture: it is converted.
@@ -202,15 +199,18 @@ private slots:
         };
         fixture.run->start();
 
+        // The JPEG whose converter had started goes into the folder it was started for, wherever that went;
+        // the next finds no folder.
         const QStringList lines = messageLines(fixture.shell);
-        QCOMPARE(lines.size(), 5);
-        QCOMPARE(lines.at(2), QStringLiteral("2 of 3 files could not be converted:"));
-        QVERIFY2(lines.at(3).startsWith(QLatin1String("b.heic: unable to open image")),
-                 qPrintable(lines.at(3)));
-        QVERIFY(lines.at(4).startsWith(QLatin1String("c.heic: ")));
-        const QString firstOutput =
-            change == QLatin1String("read-only") ? out : fixture.path(QStringLiteral("moved"));
+        const bool readOnly = change == QLatin1String("read-only");
+        QCOMPARE(lines.size(), readOnly ? 5 : 4);
+        QCOMPARE(lines.at(2), readOnly ? QStringLiteral("2 of 3 files could not be converted:")
+                                       : QStringLiteral("1 of 3 files could not be converted:"));
+        QVERIFY(lines.last().startsWith(QLatin1String("c.heic: ")));
+        const QString firstOutput = readOnly ? out : fixture.path(QStringLiteral("moved"));
         QCOMPARE(ConversionSupport::decodedSize(firstOutput + QStringLiteral("/a.jpg")), QSize(64, 48));
+        if (!readOnly)
+            QCOMPARE(ConversionSupport::decodedSize(firstOutput + QStringLiteral("/b.jpg")), QSize(64, 48));
         QFile(out).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
@@ -225,7 +225,7 @@ private slots:
         const QStringList lines = messageLines(fixture.shell);
         QVERIFY2(lines.size() == 3 + 10 + 1, qPrintable(lines.join(QLatin1Char('|'))));
         QCOMPARE(lines.at(2), QStringLiteral("12 of 13 files could not be converted:"));
-        QVERIFY(lines.at(3).startsWith(QLatin1String("missing1.heic: Input file does not exist")));
+        QCOMPARE(lines.at(3), QStringLiteral("missing1.heic: the photo could not be opened: No such file or directory"));
         QVERIFY(lines.at(12).startsWith(QLatin1String("missing10.heic: ")));
         QCOMPARE(lines.last(), QStringLiteral("and 2 more."));
         QVERIFY(QFile::exists(fixture.path(QStringLiteral("good.jpg"))));

@@ -1,6 +1,6 @@
 #include "heicsupport.h"
 
-#include "conversion/heifphoto.h"
+#include "conversion/photodecoder.h"
 #include "conversionsupport.h"
 #include "testfiles.h"
 
@@ -86,7 +86,8 @@ QString iphonePhotoFixture()
 
 bool libheifReadsIphonePhotos()
 {
-    return QVersionNumber::fromString(HeifPhoto::libheifVersion()) >= QVersionNumber(1, 18, 2);
+    return QVersionNumber::fromString(PhotoDecoder::libheifVersion(QStringLiteral(QUILLMOOR_DECODER_PATH))) >=
+           QVersionNumber(1, 18, 2);
 }
 
 bool convert(const QString &input, const QString &output, const QStringList &extra,
