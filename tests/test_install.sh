@@ -15,10 +15,11 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-# The program folder holds the executable and exactly the files of dist/.
+# The program folder holds the executable, its photo decoder and exactly the files of dist/.
 [ -x "$prefix/lib/quillmoor/quillmoor" ] || fail "no executable in lib/quillmoor"
+[ -x "$prefix/lib/quillmoor/quillmoor-decoder" ] || fail "no photo decoder beside the executable"
 (cd "$source/dist" && find . -type f ! -name .gitkeep | sort) >"$work/want"
-(cd "$prefix/lib/quillmoor" && find . -type f ! -path ./quillmoor | sort) >"$work/got"
+(cd "$prefix/lib/quillmoor" && find . -type f ! -path ./quillmoor ! -path ./quillmoor-decoder | sort) >"$work/got"
 diff "$work/want" "$work/got" || fail "lib/quillmoor does not hold the files of dist/"
 [ -x "$prefix/bin/quillmoor" ] || fail "no launcher in bin"
 
