@@ -20,7 +20,9 @@ constexpr size_t FileTypeWindow = 4096;
 
 HeifSource::HeifSource()
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (fstat(PhotoDescriptor, &status) != 0 || !S_ISREG(status.st_mode))
         throw Failure{Failure::Unreadable, "the photo is not a regular file"};
     m_size = size_t(status.st_size);

@@ -75,7 +75,8 @@ std::vector<Box> boxesIn(uint8_t *data, size_t size)
 
 const Box *find(const std::vector<Box> &boxes, uint32_t type)
 {
-    const auto found = std::find_if(boxes.begin(), boxes.end(), [&](const Box &box) { return box.type == type; });
+    const auto found =
+        std::find_if(boxes.begin(), boxes.end(), [&](const Box &box) { return box.type == type; });
     return found == boxes.end() ? nullptr : &*found;
 }
 
@@ -129,15 +130,15 @@ std::vector<Location> itemLocations(const Box &iloc, size_t &lengthSize)
         Location location;
         location.id = uint32_t(box.number(version < 2 ? 2 : 4));
         if (version >= 1)
-            box.number(2); // construction method
+            box.number(2);              // construction method
         box.number(2 + baseOffsetSize); // data reference, base offset
         const uint64_t extents = box.number(2);
         for (uint64_t e = 0; box.ok() && e < extents; ++e) {
             box.number(indexSize + offsetSize);
             location.lengthFields.push_back(box.position());
             const uint64_t length = box.number(lengthSize);
-            location.totalLength = location.totalLength + length < length ? UINT64_MAX
-                                                                           : location.totalLength + length;
+            location.totalLength =
+                location.totalLength + length < length ? UINT64_MAX : location.totalLength + length;
         }
         if (box.ok())
             locations.push_back(std::move(location));
