@@ -51,7 +51,7 @@ int main(int argc, char *argv[])
         measure("decoder alone (pixels read)", rounds,
                 [&] { return DecoderPipeline::decode(photo).exitStatus == 0; }) &&
         measure("decoder | convert ppm:- -quality 85", rounds,
-                [&] { return DecoderPipeline::convert(photo, 85, jpeg); }) &&
+                [&] { return DecoderPipeline::convertBare(photo, 85, jpeg); }) &&
         measure("heif-dec -q 85", rounds,
                 [&] {
                     return ConversionSupport::runs(QStringLiteral("heif-dec"),

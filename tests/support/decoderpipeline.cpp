@@ -1,5 +1,7 @@
 #include "decoderpipeline.h"
 
+#include "conversionrunfixture.h"
+
 #include "conversionsupport.h"
 #include "testfiles.h"
 
@@ -223,6 +225,28 @@ DecoderRun decode(const QString &photo, const QStringList &arguments, char answe
 }
 
 bool convert(const QString &photo, int quality, const QString &jpeg, DecoderRun *report)
+{
+    // The header the decoder reports, for the test to look at; the JPEG comes from the run itself.
+    if (report)
+        *report = decode(photo, {}, 0);
+    ConversionRunFixture fixture;
+    fixture.quality = quality;
+    fixture.option1 = true;
+    fixture.option2 = false;
+    fixture.text1 = fixture.folder(QStringLiteral("out"));
+    fixture.fileList.Add(photo);
+    fixture.run->start();
+    const QString written = ConversionRun::OutputPath(photo, true, fixture.text1);
+    if (fixture.shell.messageTexts() != QStringList{QStringLiteral("Done.")}) {
+        if (report)
+            report->errorOutput += fixture.shell.messageTexts().join(QLatin1Char('\n')).toUtf8();
+        return false;
+    }
+    QFile::remove(jpeg);
+    return QFile::rename(written, jpeg);
+}
+
+bool convertBare(const QString &photo, int quality, const QString &jpeg, DecoderRun *report)
 {
     DecoderRun run;
     QTemporaryDir profiles;
