@@ -12,6 +12,23 @@ const QString FakeConverter = QStringLiteral(FAKECONVERTER_PATH);
 const QString Numbered =
     QStringLiteral("1 file was saved under a numbered name, as another photo of this run had the same name.");
 
+// Lists cam1/dup.heic and cam2/dup.heic for conversion into one folder, "out"; its path.
+QString listTwoOfOneName(ConversionRunFixture &fixture)
+{
+    const QString out = fixture.folder(u"out"_qs);
+    fixture.option1 = true;
+    fixture.option2 = false;
+    fixture.text1 = out;
+    for (const QString &camera : {u"cam1"_qs, u"cam2"_qs}) {
+        fixture.folder(camera);
+        const QString photo = fixture.path(camera + u"/dup.heic"_qs);
+        if (!TestFiles::writeFile(photo, "heic"))
+            qWarning("Could not make %s", qPrintable(photo));
+        fixture.fileList.Add(photo);
+    }
+    return out;
+}
+
 } // namespace
 
 class TestNumberedNames : public QObject
@@ -45,15 +62,7 @@ private slots:
         QFETCH(bool, numbered);
         ConversionRunFixture fixture(FakeConverter);
         fixture.jobs = jobs;
-        const QString out = fixture.folder(u"out"_qs);
-        fixture.option1 = true;
-        fixture.option2 = false;
-        fixture.text1 = out;
-        for (const QString &camera : {u"cam1"_qs, u"cam2"_qs}) {
-            fixture.folder(camera);
-            QVERIFY(TestFiles::writeFile(fixture.path(camera + u"/dup.heic"_qs), "heic"));
-            fixture.fileList.Add(fixture.path(camera + u"/dup.heic"_qs));
-        }
+        const QString out = listTwoOfOneName(fixture);
         EnvironmentGuard fail("FAKECONVERTER_FAIL_FOR", failing.toUtf8());
         fixture.run->start();
 
@@ -77,15 +86,7 @@ private slots:
     void convertingAgainGivesTheSameNames()
     {
         ConversionRunFixture fixture(FakeConverter);
-        const QString out = fixture.folder(u"out"_qs);
-        fixture.option1 = true;
-        fixture.option2 = false;
-        fixture.text1 = out;
-        for (const QString &camera : {u"cam1"_qs, u"cam2"_qs}) {
-            fixture.folder(camera);
-            QVERIFY(TestFiles::writeFile(fixture.path(camera + u"/dup.heic"_qs), "heic"));
-            fixture.fileList.Add(fixture.path(camera + u"/dup.heic"_qs));
-        }
+        const QString out = listTwoOfOneName(fixture);
         fixture.run->start();
         fixture.run->start();
         QCOMPARE(QDir(out).entryList(QDir::Files, QDir::Name), (QStringList{u"dup (2).jpg"_qs, u"dup.jpg"_qs}));
