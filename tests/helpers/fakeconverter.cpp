@@ -4,7 +4,11 @@
 //   FAKECONVERTER_LOG       append the arguments, one per line, and an empty line to this file
 //   FAKECONVERTER_TIMES     append "start <ms> <input>" when it starts and "end <ms> <input>" when it
 //                           ends to this file, in milliseconds of the system's monotonic clock
+//   FAKECONVERTER_PLACE     append the program's own path and the folder MAGICK_CONFIGURE_PATH names,
+//                           both with every link resolved, one a line, to this file
 //   FAKECONVERTER_SLEEP_MS  sleep this long first
+//   FAKECONVERTER_SLEEP_FOR "text=ms;text=ms...": a call with an argument that contains a text sleeps that
+//                           long first (the first that matches), whatever FAKECONVERTER_ONLY_FOR says
 //   FAKECONVERTER_WAIT_FOR  wait until this file exists first (two minutes at most)
 //   FAKECONVERTER_STDOUT    write this text to the standard output
 //   FAKECONVERTER_STDERR    write this text to the error output
@@ -20,11 +24,14 @@
 // With exit code 0 it writes a small JPEG-like file (start and end markers around "fake jpeg") to the path of
 // its last argument, or to its standard output when that is "jpg:-", as the conversion run asks.
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+
+#include <stdlib.h>
 
 namespace {
 
@@ -78,6 +85,39 @@ void appendArguments(const char *logPath, int argc, char **argv)
     }
 }
 
+std::string resolved(const char *path)
+{
+    char buffer[PATH_MAX];
+    return path && ::realpath(path, buffer) ? std::string(buffer) : std::string();
+}
+
+void appendPlace(const char *recordPath)
+{
+    if (std::FILE *record = std::fopen(recordPath, "ab")) {
+        std::fprintf(record, "%s\n%s\n", resolved("/proc/self/exe").c_str(),
+                     resolved(std::getenv("MAGICK_CONFIGURE_PATH")).c_str());
+        std::fclose(record);
+    }
+}
+
+// The sleep FAKECONVERTER_SLEEP_FOR gives this call, in ms; 0 when none.
+int sleepFor(int argc, char **argv)
+{
+    const char *table = std::getenv("FAKECONVERTER_SLEEP_FOR");
+    if (!table)
+        return 0;
+    std::string rest = table;
+    while (!rest.empty()) {
+        const size_t end = rest.find(';');
+        const std::string entry = rest.substr(0, end);
+        rest = end == std::string::npos ? std::string() : rest.substr(end + 1);
+        const size_t equals = entry.rfind('=');
+        if (equals != std::string::npos && mentions(argc, argv, entry.substr(0, equals).c_str()))
+            return std::atoi(entry.c_str() + equals + 1);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -85,11 +125,15 @@ int main(int argc, char **argv)
     appendTime("start", argc, argv);
     if (const char *log = setting("FAKECONVERTER_LOG"))
         appendArguments(log, argc, argv);
+    if (const char *place = setting("FAKECONVERTER_PLACE"))
+        appendPlace(place);
     if (const char *fail = setting("FAKECONVERTER_FAIL_FOR"); fail && mentions(argc, argv, fail)) {
         std::fputs("convert.exe: cannot read this picture\n", stderr);
         appendTime("end", argc, argv);
         return 1;
     }
+    if (const int ms = sleepFor(argc, argv))
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     if (const char *only = setting("FAKECONVERTER_ONLY_FOR"))
         g_plainCall = !mentions(argc, argv, only);
     if (const char *sleep = setting("FAKECONVERTER_SLEEP_MS"))

@@ -20,7 +20,7 @@ FormFixture::~FormFixture()
 
 Form1 &FormFixture::load()
 {
-    form = std::make_unique<Form1>(Form1Context{shell, *settings, applicationFolder(), converterResources});
+    form = std::make_unique<Form1>(Form1Context{shell, *settings, applicationFolder(), converterResources, jobs});
     form->randomDraw = [] { return 0.5; };
     form->Form_Load();
     return *form;
