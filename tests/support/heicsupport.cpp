@@ -38,7 +38,7 @@ QString copyIphonePhoto(const QString &folder)
 {
     const QString name = QStringLiteral("iphone15pro-ios18-gainmap.heic");
     const QString copy = QDir(folder).filePath(name);
-    if (!QFile::copy(QStringLiteral(QUILLMOOR_SOURCE_DIR "/../shared/fixtures/") + name, copy))
+    if (!QFile::copy(QStringLiteral(QUILLMOOR_SOURCE_DIR "/tests/fixtures/") + name, copy))
         return {};
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     return copy;

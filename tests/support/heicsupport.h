@@ -15,7 +15,7 @@ bool encode(const QImage &picture, const QString &path, const QStringList &optio
 QImage testPicture(QSize size = QSize(96, 64));
 
 // A photo from an iPhone on iOS 18 (Display P3 profile, Exif, an HDR gain map), copied into the folder:
-// the shared copy is read-only. Empty when it could not be copied.
+// tests/fixtures/ keeps the original unchanged. Empty when it could not be copied.
 QString copyIphonePhoto(const QString &folder);
 // Whether the installed libheif reads such photos (1.18.2 or newer); older ones refuse them.
 bool libheifReadsIphonePhotos();
