@@ -1,4 +1,3 @@
-#include "conversion/heifphoto.h"
 #include "conversionrunfixture.h"
 #include "heicsupport.h"
 #include "testfiles.h"
@@ -11,6 +10,8 @@
 #include <unistd.h>
 
 // The conversion run with the real ImageMagick converter that the build embeds, on pictures the tests make.
+using ConversionSupport::failureLines;
+
 namespace {
 
 QStringList filesIn(const QString &folder)
@@ -76,6 +77,33 @@ private slots:
         QCOMPARE(ConversionSupport::decodedSize(fixture.path(second)), QSize(40, 30));
         QCOMPARE(filesIn(fixture.path(QStringLiteral("out"))).size(), option1 ? 2 : 0);
         QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
+        QVERIFY(fixture.shell.errorReports().isEmpty());
+        QVERIFY(fixture.converterFolderFiles().isEmpty());
+    }
+
+    // Whatever the system's bitness is taken to be, the run's converter is one that runs here: a 64-bit
+    // system has no 32-bit build, so both of its converter resources hold the native one.
+    void everyBitnessConvertsWithTheEmbeddedConverter_data()
+    {
+        QTest::addColumn<QString>("bitness");
+        QTest::newRow("the system's own") << QString();
+        QTest::newRow("64") << QStringLiteral("64");
+        QTest::newRow("32") << QStringLiteral("32");
+        QTest::newRow("empty") << QStringLiteral("");
+    }
+
+    void everyBitnessConvertsWithTheEmbeddedConverter()
+    {
+        QFETCH(QString, bitness);
+        ConversionRunFixture fixture;
+        fixture.addPicture(QStringLiteral("IMG_0001.HEIC"), QSize(40, 30));
+        fixture.addInput(QStringLiteral("notes.heic"), "just some text\n");
+        if (!bitness.isNull())
+            fixture.run->systemBitness = bitness;
+        fixture.run->start();
+
+        QCOMPARE(ConversionSupport::decodedSize(fixture.path(QStringLiteral("IMG_0001.jpg"))), QSize(40, 30));
+        QCOMPARE(failureLines(fixture.shell.messageTexts().value(0)).size(), 1);
         QVERIFY(fixture.shell.errorReports().isEmpty());
         QVERIFY(fixture.converterFolderFiles().isEmpty());
     }
@@ -147,15 +175,20 @@ private slots:
         const QStringList lines = messageLines(fixture.shell);
         QCOMPARE(lines.mid(0, 3), (QStringList{QStringLiteral("Done."), QString(),
                                                QStringLiteral("4 of 7 files could not be converted:")}));
-        QCOMPARE(lines.size(), 7);
+        const QStringList failures = failureLines(fixture.shell.messageTexts().last());
+        QCOMPARE(failures.size(), 4);
+        // What neither the decoder nor the converter takes for a picture is named as such, not by what the
+        // converter says of its output.
+        QCOMPARE(failures.at(0), QStringLiteral("empty.heic: not a HEIF/HEIC picture"));
         // libheif says why it cannot read a photo, where the converter would only name the output.
-        QCOMPARE(lines.at(3), QStringLiteral("empty.heic: not a HEIF/HEIC picture"));
-        QCOMPARE(lines.at(4), QStringLiteral("truncated.heic: ") + HeifPhoto::unreadableReason(fixture.path(
-                                                                       QStringLiteral("truncated.heic"))));
-        QVERIFY2(lines.at(4).contains(QLatin1String("Invalid input")), qPrintable(lines.at(4)));
-        QCOMPARE(lines.at(5), QStringLiteral("text.heic: not a HEIF/HEIC picture"));
-        QVERIFY2(lines.at(6).startsWith(QLatin1String("vanished.heic: Input file does not exist")),
-                 qPrintable(lines.at(6)));
+        if (ConversionSupport::HasPhotoDecoder)
+            QCOMPARE(failures.at(1),
+                     QStringLiteral("truncated.heic: Invalid input: No 'meta' box: Cannot read full meta box"));
+        else
+            QVERIFY(failures.at(1).startsWith(QLatin1String("truncated.heic: ")));
+        QCOMPARE(failures.at(2), QStringLiteral("text.heic: not a HEIF/HEIC picture"));
+        QCOMPARE(failures.at(3),
+                 QStringLiteral("vanished.heic: the photo could not be opened: No such file or directory"));
         QCOMPARE(ConversionSupport::decodedSize(fixture.path(QStringLiteral("good.jpg"))), QSize(64, 48));
         QCOMPARE(ConversionSupport::decodedSize(fixture.path(QStringLiteral("good2.jpg"))), QSize(64, 48));
         // A PNG under a HEIC name is still a picture: it is converted.
@@ -205,9 +238,13 @@ private slots:
         const QStringList lines = messageLines(fixture.shell);
         QCOMPARE(lines.size(), 5);
         QCOMPARE(lines.at(2), QStringLiteral("2 of 3 files could not be converted:"));
-        QVERIFY2(lines.at(3).startsWith(QLatin1String("b.heic: unable to open image")),
-                 qPrintable(lines.at(3)));
-        QVERIFY(lines.at(4).startsWith(QLatin1String("c.heic: ")));
+        const QStringList failures = failureLines(fixture.shell.messageTexts().last());
+        // Both are named with a reason.
+        QCOMPARE(failures.size(), 2);
+        QVERIFY2(failures.at(0).startsWith(QLatin1String("b.heic: ")) && failures.at(0).size() > 10,
+                 qPrintable(failures.at(0)));
+        QVERIFY2(failures.at(1).startsWith(QLatin1String("c.heic: ")) && failures.at(1).size() > 10,
+                 qPrintable(failures.at(1)));
         const QString firstOutput =
             change == QLatin1String("read-only") ? out : fixture.path(QStringLiteral("moved"));
         QCOMPARE(ConversionSupport::decodedSize(firstOutput + QStringLiteral("/a.jpg")), QSize(64, 48));
@@ -225,14 +262,17 @@ private slots:
         const QStringList lines = messageLines(fixture.shell);
         QVERIFY2(lines.size() == 3 + 10 + 1, qPrintable(lines.join(QLatin1Char('|'))));
         QCOMPARE(lines.at(2), QStringLiteral("12 of 13 files could not be converted:"));
-        QVERIFY(lines.at(3).startsWith(QLatin1String("missing1.heic: Input file does not exist")));
-        QVERIFY(lines.at(12).startsWith(QLatin1String("missing10.heic: ")));
-        QCOMPARE(lines.last(), QStringLiteral("and 2 more."));
+        const QString notOpened = QStringLiteral(": the photo could not be opened: No such file or directory");
+        QStringList failures;
+        for (int i = 1; i <= 10; ++i)
+            failures.append(QStringLiteral("missing%1.heic").arg(i) + notOpened);
+        failures.append(QStringLiteral("and 2 more."));
+        QCOMPARE(failureLines(fixture.shell.messageTexts().last()), failures);
         QVERIFY(QFile::exists(fixture.path(QStringLiteral("good.jpg"))));
         // The details hold every failure, to be read and copied whole.
         const QStringList details = fixture.shell.messages.last().details.split(QLatin1Char('\n'));
         QCOMPARE(details.size(), 12);
-        QVERIFY(details.last().startsWith(QLatin1String("missing12.heic: ")));
+        QCOMPARE(ConversionSupport::withFileNames(details.last()), QStringLiteral("missing12.heic") + notOpened);
     }
 
     void whatOthersPlantInTheTemporaryFolderIsNeverUsed()

@@ -446,6 +446,25 @@ private slots:
         QCOMPARE(QFileInfo(photo).lastModified().toUTC(), taken);
     }
 
+    // A decoder that crashes fails its own photo only; the next photo converts.
+    void aDecoderThatStopsFailsOnlyItsItem()
+    {
+        ConversionRunFixture fixture(FakeConverter);
+        fixture.run->decoderProgram = QStringLiteral(FAKEDECODER_PATH);
+        fixture.addInput(QStringLiteral("a.heic"), "abort");
+        fixture.addInput(QStringLiteral("b.heic"));
+        const QString log = fixture.path(QStringLiteral("calls.log"));
+        EnvironmentGuard calls("FAKECONVERTER_LOG", log.toLocal8Bit());
+        fixture.run->start();
+
+        QCOMPARE(ConversionSupport::failureLines(fixture.shell.messageTexts().value(0)),
+                 QStringList{QStringLiteral("a.heic: the photo could not be read: the decoder stopped (SIGABRT)")});
+        QCOMPARE(ConversionSupport::converterCalls(log).size(), 1);
+        QCOMPARE(TestFiles::readFile(fixture.path(QStringLiteral("b.jpg"))), ConversionSupport::FakeJpeg);
+        QVERIFY(!QFile::exists(fixture.path(QStringLiteral("a.jpg"))));
+        QVERIFY(fixture.converterFolderFiles().isEmpty());
+    }
+
     void twoRunsAtOnceEachConvertEverything()
     {
         ConversionRunFixture first(FakeConverter);

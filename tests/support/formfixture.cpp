@@ -1,5 +1,6 @@
 #include "formfixture.h"
 
+#include "conversion/conversionrun.h"
 #include "platform/eventpump.h"
 
 #include <QDir>
@@ -22,6 +23,8 @@ Form1 &FormFixture::load()
 {
     form = std::make_unique<Form1>(Form1Context{shell, *settings, applicationFolder(), converterResources, jobs});
     form->randomDraw = [] { return 0.5; };
+    // The program starts the photo decoder from its own folder; a test program's folder has none.
+    form->conversionRun().decoderProgram = QStringLiteral(QUILLMOOR_DECODER_PATH);
     form->Form_Load();
     return *form;
 }

@@ -1,6 +1,5 @@
 #include "heicsupport.h"
 
-#include "conversion/heifphoto.h"
 #include "conversionsupport.h"
 #include "testfiles.h"
 
@@ -10,6 +9,8 @@
 #include <QPainter>
 #include <QProcessEnvironment>
 #include <QVersionNumber>
+
+#include <libheif/heif.h>
 
 namespace HeicSupport {
 
@@ -46,7 +47,7 @@ QString copyIphonePhoto(const QString &folder)
 
 bool libheifReadsIphonePhotos()
 {
-    return QVersionNumber::fromString(HeifPhoto::libheifVersion()) >= QVersionNumber(1, 18, 2);
+    return QVersionNumber::fromString(QString::fromLatin1(heif_get_version())) >= QVersionNumber(1, 18, 2);
 }
 
 bool convert(const QString &input, const QString &output, const QStringList &extra,
