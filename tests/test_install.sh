@@ -17,14 +17,14 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 # The program folder holds the executable and exactly the files of dist/.
 [ -x "$prefix/lib/quillmoor/quillmoor" ] || fail "no executable in lib/quillmoor"
-(cd "$source/dist" && find . -type f | sort) >"$work/want"
+(cd "$source/dist" && find . -type f ! -name .gitkeep | sort) >"$work/want"
 (cd "$prefix/lib/quillmoor" && find . -type f ! -path ./quillmoor | sort) >"$work/got"
 diff "$work/want" "$work/got" || fail "lib/quillmoor does not hold the files of dist/"
 [ -x "$prefix/bin/quillmoor" ] || fail "no launcher in bin"
 
 entry=$prefix/share/applications/quillmoor.desktop
 desktop-file-validate "$entry" || fail "desktop entry does not validate"
-grep -qx 'MimeType=image/heic;image/heif;' "$entry" || fail "desktop entry lacks the HEIC and HEIF types"
+grep -qx 'MimeType=image/heif;image/heic;' "$entry" || fail "desktop entry lacks the HEIC and HEIF types"
 grep -qx 'Icon=quillmoor' "$entry" || fail "desktop entry names another icon"
 for size in 16 32 48 64 128 256; do
     icon=$prefix/share/icons/hicolor/${size}x$size/apps/quillmoor.png

@@ -2,14 +2,15 @@
 """Regenerates Quillmoor's artwork and sample photos.
 
 Writes, relative to the repository root:
-  resources/icons/quillmoor.svg and quillmoor-{16,32,48,64,128,256}.png
+  resources/icons/quillmoor.svg and quillmoor-{16,22,24,32,48,64,128,256,512}.png
   resources/quillmoor.ico            (32 px 24-bit + AND mask; 48/128 px 32-bit; 256 px PNG)
   dist/HAND-M.CUR                    (32 px pointing hand, 32-bit BGRA, hotspot on the fingertip)
   dist/drag.ico                      (32 px "drag to reorder" picture, 32-bit BGRA)
   dist/Samples/*.heic                (three rendered example photos)
 
-Needs python3 (standard library only) and ImageMagick 6 at /usr/bin/convert with
-HEIC write support. Everything is drawn here; random parts use fixed seeds, so
+Needs python3 (standard library only), ImageMagick 6 at /usr/bin/convert with
+HEIC write support, and rsvg-convert (librsvg2-bin), through which ImageMagick
+reads the SVG. Everything is drawn here; random parts use fixed seeds, so
 running it again gives the same pictures.
 
 Usage: tools/make-assets.py [icon] [cursor] [drag] [samples]   (default: all)
@@ -202,7 +203,8 @@ def make_icon():
     with open(svg_path, 'w') as f:
         f.write(icon_svg())
     pngs = {}
-    for size in (16, 32, 48, 64, 128, 256):
+    # The sizes of the desktop's hicolor icon theme; the program itself shows 16 to 256.
+    for size in (16, 22, 24, 32, 48, 64, 128, 256, 512):
         pngs[size] = out_path('resources', 'icons', f'quillmoor-{size}.png')
         render_svg(svg_path, size, pngs[size])
     with tempfile.TemporaryDirectory() as tmp:

@@ -8,7 +8,7 @@ packages=(
     build-essential cmake ninja-build git pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     imagemagick liblcms2-dev
-    xvfb xauth fonts-liberation desktop-file-utils
+    xvfb xauth xdotool fonts-liberation desktop-file-utils appstream lintian dpkg-dev
 )
 # The converter reads HEIC through libheif. Current iPhone photos (an HDR gain map beside the picture) need
 # libheif 1.18.2 or newer; Debian 12 has 1.15.1, its backports suite 1.19.7. From 1.16 on, the HEVC decoder
