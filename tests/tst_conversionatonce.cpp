@@ -1,5 +1,6 @@
 #include "conversion/convertercapacity.h"
 #include "conversionrunfixture.h"
+#include "heicsupport.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -159,6 +160,41 @@ private slots:
         const QHash<QString, ConverterSpan> spans = converterSpans(record);
         QCOMPARE(spans.size(), 4);
         QCOMPARE(mostAtOnce(spans), atOnce);
+        QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
+    }
+
+    // What a photo needs goes by its size, which the decoder tells: two small files fit in 450 MB at once,
+    // two 12-megapixel photos do not.
+    void largePhotosWaitForTheMemoryTheirSizeNeeds()
+    {
+        if (!HasPhotoDecoder)
+            QSKIP(NoPhotoDecoder);
+        ConversionRunFixture fixture(FakeConverter);
+        fixture.jobs = 2;
+        fixture.addInput(QStringLiteral("c.heic"));
+        fixture.addInput(QStringLiteral("d.heic"));
+        const QString photo = HeicSupport::copyIphonePhoto(fixture.path(QString()));
+        QVERIFY(!photo.isEmpty());
+        for (const char *name : {"a.heic", "b.heic"}) {
+            QVERIFY(QFile::copy(photo, fixture.path(QLatin1String(name))));
+            fixture.fileList.Add(fixture.path(QLatin1String(name)));
+        }
+        const QString record = fixture.path(QStringLiteral("times.log"));
+        EnvironmentGuard times("FAKECONVERTER_TIMES", record.toLocal8Bit());
+        EnvironmentGuard slow("FAKECONVERTER_SLEEP_MS", "300");
+        FreeMemory memory(450 * MB);
+        fixture.run->start();
+
+        // The stand-in records the photos it reads on its standard input by their colour profile's file.
+        const QHash<QString, ConverterSpan> spans = converterSpans(record);
+        QCOMPARE(spans.size(), 4);
+        QHash<QString, ConverterSpan> large;
+        QHash<QString, ConverterSpan> small;
+        for (auto span = spans.cbegin(); span != spans.cend(); ++span)
+            (span.key().endsWith(QLatin1String(".heic")) ? small : large).insert(span.key(), span.value());
+        QCOMPARE(large.size(), 2);
+        QCOMPARE(mostAtOnce(large), 1);
+        QCOMPARE(mostAtOnce(small), 2);
         QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
     }
 

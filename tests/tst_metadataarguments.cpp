@@ -72,7 +72,7 @@ private slots:
         const QString plain = folder + QStringLiteral("/plain.jpg");
         const QString kept = folder + QStringLiteral("/kept.jpg");
         QVERIFY(HeicSupport::convert(photo, plain));
-        QVERIFY(HeicSupport::convert(photo, kept, MetadataArguments::forFiles(icc, xmp)));
+        QVERIFY(HeicSupport::convert(photo, kept, MetadataArguments::forFiles(icc, xmp, QString())));
         QCOMPARE(HeicSupport::profileOf(kept), metadata.iccProfile);
         QCOMPARE(HeicSupport::jpegXmp(TestFiles::readFile(kept)), metadata.xmp);
         QCOMPARE(pixelsOf(kept), pixelsOf(plain));
@@ -81,20 +81,20 @@ private slots:
             QVERIFY(HeicSupport::exifOf(kept).contains(QLatin1String("Model=iPhone 15 Pro")));
     }
 
-    // A picture that already has a profile when the converter reads it keeps its values too.
-    void anAttachedProfileIsReplacedNotConvertedTo()
+    // The decoder's pixels (a PPM, which carries no profile) get the photo's profile attached, their values
+    // unchanged: the profile describes them, nothing is converted into it.
+    void theProfileIsAttachedToTheDecodersPixelsUnchanged()
     {
-        QImage picture = HeicSupport::testPicture();
-        picture.setColorSpace(QColorSpace::AdobeRgb);
-        const QString png = m_sandbox.filePath(QStringLiteral("adobergb.png"));
-        QVERIFY(picture.save(png));
+        const QImage picture = HeicSupport::testPicture();
+        const QString ppm = m_sandbox.filePath(QStringLiteral("pixels.ppm"));
+        QVERIFY(picture.save(ppm, "PPM"));
         const QString icc = m_sandbox.filePath(MetadataArguments::iccFileName(1));
         const QByteArray p3 = QColorSpace(QColorSpace::DisplayP3).iccProfile();
         QVERIFY(TestFiles::writeFile(icc, p3));
         const QString plain = m_sandbox.filePath(QStringLiteral("plain.jpg"));
         const QString kept = m_sandbox.filePath(QStringLiteral("kept.jpg"));
-        QVERIFY(HeicSupport::convert(png, plain));
-        QVERIFY(HeicSupport::convert(png, kept, MetadataArguments::forFiles(icc, QString())));
+        QVERIFY(HeicSupport::convert(ppm, plain));
+        QVERIFY(HeicSupport::convert(ppm, kept, MetadataArguments::forFiles(icc, QString(), QString())));
         QCOMPARE(HeicSupport::profileOf(kept), p3);
         QCOMPARE(pixelsOf(kept), pixelsOf(plain));
     }

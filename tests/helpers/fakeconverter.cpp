@@ -21,6 +21,7 @@
 //   FAKECONVERTER_ONLY_FOR  when set, the settings above but the log, the times and FAIL_FOR apply only
 //                           to a call with an argument that contains this text; other calls just write
 //                           their output
+// A call that reads the decoder's pixels ("ppm:-" first) reads its standard input to the end first.
 // With exit code 0 it writes a small JPEG-like file (start and end markers around "fake jpeg") to the path of
 // its last argument, or to its standard output when that is "jpg:-", as the conversion run asks.
 #include <chrono>
@@ -127,6 +128,11 @@ int main(int argc, char **argv)
         appendArguments(log, argc, argv);
     if (const char *place = setting("FAKECONVERTER_PLACE"))
         appendPlace(place);
+    if (argc > 1 && std::string(argv[1]) == "ppm:-") {
+        char buffer[64 * 1024];
+        while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) {
+        }
+    }
     if (const char *fail = setting("FAKECONVERTER_FAIL_FOR"); fail && mentions(argc, argv, fail)) {
         std::fputs("convert.exe: cannot read this picture\n", stderr);
         appendTime("end", argc, argv);
