@@ -293,7 +293,8 @@ private slots:
     }
 
     // An item shown late (its converter started beside the one before it) gets the creep its wait has
-    // earned, as it would have shown it from its start: three items of 280, 300 and 0 polls.
+    // earned, as it would have shown it from its start: three items of 300, 300 and 0 polls, where the bar
+    // creeps after 200 polls and again after 350.
     void anItemShownLateKeepsItsCreep_data()
     {
         QTest::addColumn<int>("jobs");
@@ -306,10 +307,10 @@ private slots:
         QFETCH(int, jobs);
         ConversionRunFixture fixture(FakeConverter);
         fixture.jobs = jobs;
-        fixture.run->pollIntervalMs = 10;
+        fixture.run->pollIntervalMs = 20;
         for (const char *name : {"a.heic", "b.heic", "c.heic"})
             fixture.addInput(QLatin1String(name));
-        EnvironmentGuard slow("FAKECONVERTER_SLEEP_FOR", "a.heic=2800;b.heic=3000");
+        EnvironmentGuard slow("FAKECONVERTER_SLEEP_FOR", "a.heic=6000;b.heic=6000");
         fixture.run->start();
 
         // Each item's share is a third: its start, a tenth of a third (3) after 200 polls, ...
@@ -326,7 +327,7 @@ private slots:
         for (int jobs : {1, 2, 3}) {
             ConversionRunFixture fixture(FakeConverter);
             fixture.jobs = jobs;
-            fixture.run->pollIntervalMs = 5;
+            fixture.run->pollIntervalMs = 10;
             for (const char *name :
                  {"one/slow.heic", "two/slow.heic", "bad.heic", "c.heic", "d.heic", "long.heic"})
                 QVERIFY(!fixture.addInput(QLatin1String(name)).isEmpty());
@@ -337,8 +338,20 @@ private slots:
             const QString log = fixture.path(QStringLiteral("calls.log"));
             EnvironmentGuard times("FAKECONVERTER_TIMES", record.toLocal8Bit());
             EnvironmentGuard calls("FAKECONVERTER_LOG", log.toLocal8Bit());
-            // 80 and 140 polls: the bar counts both waits, and creeps once in each.
-            EnvironmentGuard slow("FAKECONVERTER_SLEEP_FOR", "one/slow.heic=400;long.heic=700");
+            // The first and the last end once the bar has counted their wait; the last is shown late when several
+            // run at once.
+            const QString slowDone = fixture.path(QStringLiteral("slow.done"));
+            const QString longDone = fixture.path(QStringLiteral("long.done"));
+            EnvironmentGuard release("FAKECONVERTER_RELEASE_FOR",
+                                     (QStringLiteral("one/slow.heic=") + slowDone + QStringLiteral(";long.heic=") +
+                                      longDone)
+                                         .toLocal8Bit());
+            fixture.bar.onText = [&](const QString &text) {
+                if (text.startsWith(QLatin1String("Processing: slow.heic, Please wait.. ")))
+                    TestFiles::writeFile(slowDone, "go");
+                if (text.startsWith(QLatin1String("Processing: long.heic, Please wait.. ")))
+                    TestFiles::writeFile(longDone, "go");
+            };
             EnvironmentGuard failing("FAKECONVERTER_FAIL_FOR", "bad.heic");
             fixture.run->start();
 

@@ -9,6 +9,8 @@
 //   FAKECONVERTER_SLEEP_MS  sleep this long first
 //   FAKECONVERTER_SLEEP_FOR "text=ms;text=ms...": a call with an argument that contains a text sleeps that
 //                           long first (the first that matches), whatever FAKECONVERTER_ONLY_FOR says
+//   FAKECONVERTER_RELEASE_FOR "text=path;text=path...": a call with an argument that contains a text waits
+//                           until that path exists first (two minutes at most), after any sleep
 //   FAKECONVERTER_WAIT_FOR  wait until this file exists first (two minutes at most)
 //   FAKECONVERTER_STDOUT    write this text to the standard output
 //   FAKECONVERTER_STDERR    write this text to the error output
@@ -101,22 +103,29 @@ void appendPlace(const char *recordPath)
     }
 }
 
-// The sleep FAKECONVERTER_SLEEP_FOR gives this call, in ms; 0 when none.
-int sleepFor(int argc, char **argv)
+// The value a table of "text=value;text=value..." gives this call: that of the first text that one of its
+// arguments contains; empty when none does.
+std::string valueFor(const char *tableName, int argc, char **argv)
 {
-    const char *table = std::getenv("FAKECONVERTER_SLEEP_FOR");
-    if (!table)
-        return 0;
-    std::string rest = table;
+    const char *table = std::getenv(tableName);
+    std::string rest = table ? table : "";
     while (!rest.empty()) {
         const size_t end = rest.find(';');
         const std::string entry = rest.substr(0, end);
         rest = end == std::string::npos ? std::string() : rest.substr(end + 1);
         const size_t equals = entry.rfind('=');
         if (equals != std::string::npos && mentions(argc, argv, entry.substr(0, equals).c_str()))
-            return std::atoi(entry.c_str() + equals + 1);
+            return entry.substr(equals + 1);
     }
-    return 0;
+    return std::string();
+}
+
+void waitFor(const char *release)
+{
+    // Bounded, so that a test that fails before releasing it leaves no process behind for long.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!exists(release) && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 } // namespace
@@ -138,18 +147,16 @@ int main(int argc, char **argv)
         appendTime("end", argc, argv);
         return 1;
     }
-    if (const int ms = sleepFor(argc, argv))
+    if (const int ms = std::atoi(valueFor("FAKECONVERTER_SLEEP_FOR", argc, argv).c_str()))
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (const std::string release = valueFor("FAKECONVERTER_RELEASE_FOR", argc, argv); !release.empty())
+        waitFor(release.c_str());
     if (const char *only = setting("FAKECONVERTER_ONLY_FOR"))
         g_plainCall = !mentions(argc, argv, only);
     if (const char *sleep = setting("FAKECONVERTER_SLEEP_MS"))
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(sleep)));
-    if (const char *release = setting("FAKECONVERTER_WAIT_FOR")) {
-        // Bounded, so that a test that fails before releasing it leaves no process behind for long.
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (!exists(release) && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    if (const char *release = setting("FAKECONVERTER_WAIT_FOR"))
+        waitFor(release);
     if (const char *number = setting("FAKECONVERTER_SIGNAL"))
         std::raise(std::atoi(number));
     if (const char *text = setting("FAKECONVERTER_STDOUT"))
