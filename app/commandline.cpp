@@ -12,25 +12,59 @@ namespace {
 const QString ProgramName = QStringLiteral("quillmoor");
 const QString UsageLine = QStringLiteral("Usage: quillmoor [options] [file or folder]...");
 
-// Options that Qt's application object takes for itself; they are accepted here and left to it.
-const char *const QtOptionsWithValue[] = {
-    "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
-    "qwindowicon", "qwindowtitle",       "session",       "display", "geometry",
-    "style",       "stylesheet",         "qmljsdebugger"};
-const char *const QtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+// Options that Qt's application object and its window-system plugins take from a command line (those of
+// Qt 5 and of X11 programs too). The program reads them with their values, so that a value is not taken
+// for a path, and ignores them: Qt is never given the command line, as some of them load code.
+const char *const QtOptionsWithValue[] = {"platform",
+                                          "platformpluginpath",
+                                          "platformtheme",
+                                          "plugin",
+                                          "qmljsdebugger",
+                                          "style",
+                                          "stylesheet",
+                                          "session",
+                                          "display",
+                                          "name",
+                                          "title",
+                                          "icon",
+                                          "qwindowgeometry",
+                                          "qwindowicon",
+                                          "qwindowtitle",
+                                          "geometry",
+                                          "visual",
+                                          "ncols",
+                                          "cmap",
+                                          "im",
+                                          "inputstyle",
+                                          "background",
+                                          "bg",
+                                          "foreground",
+                                          "fg",
+                                          "button",
+                                          "btn",
+                                          "font",
+                                          "fn",
+                                          "dialogs",
+                                          "fontengine",
+                                          "graphicssystem"};
+const char *const QtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
 
-void addQtOptions(QCommandLineParser &parser)
+QStringList addQtOptions(QCommandLineParser &parser)
 {
+    QStringList names;
     for (const char *name : QtOptionsWithValue) {
         QCommandLineOption option(QLatin1String(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(option);
+        names.append(QLatin1String(name));
     }
     for (const char *name : QtFlags) {
         QCommandLineOption option{QLatin1String(name)};
         option.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(option);
+        names.append(QLatin1String(name));
     }
+    return names;
 }
 
 QString helpText(const QCommandLineParser &parser)
@@ -44,7 +78,9 @@ QString helpText(const QCommandLineParser &parser)
                           "Quillmoor converts as many photos at once as the computer has cores, fewer when\n"
                           "their size would not fit in the free memory. --jobs, or the line Jobs=N in the\n"
                           "[Quillmoor] section of ~/.config/Tarnwick/Tarnwick.ini, sets another number;\n"
-                          "1 converts one photo after the other.\n");
+                          "1 converts one photo after the other.\n"
+                          "A path that begins with \"-\" goes after \"--\", which ends the options:\n"
+                          "  quillmoor -- -beach.heic\n");
 }
 
 } // namespace
@@ -66,7 +102,7 @@ CommandLine CommandLine::parse(const QStringList &arguments, const QString &curr
                                   QStringLiteral("Convert <n> photos at once (default: one per core)."),
                                   QStringLiteral("n"));
     parser.addOptions({help, version, jobs});
-    addQtOptions(parser);
+    const QStringList qtOptions = addQtOptions(parser);
 
     CommandLine result;
     bool jobsRead = true;
@@ -88,6 +124,11 @@ CommandLine CommandLine::parse(const QStringList &arguments, const QString &curr
         result.m_output = ProgramName + QLatin1Char(' ') + QStringLiteral(QUILLMOOR_VERSION) +
                           QStringLiteral("\nlibheif ") + HeifPhoto::libheifVersion() + QLatin1Char('\n');
     } else {
+        const QStringList given = parser.optionNames();
+        for (const QString &name : given) {
+            if (qtOptions.contains(name))
+                result.m_ignoredOptions.append(QLatin1Char('-') + name);
+        }
         const QDir current(currentFolder);
         const QStringList positional = parser.positionalArguments();
         for (const QString &path : positional) {

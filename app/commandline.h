@@ -17,7 +17,9 @@ public:
     };
 
     // Reads the arguments (the program's name first). Relative paths are made absolute against
-    // currentFolder. Qt's own window-system options (-platform, -style...) are accepted and left to Qt.
+    // currentFolder. "--" ends the options: every argument after it is a path, also one that begins with
+    // "-". Qt's own options (-platform, -platformpluginpath, -style...) are read with their values, so that
+    // these are not taken for paths, and ignored: Qt never sees the command line.
     static CommandLine parse(const QStringList &arguments, const QString &currentFolder);
 
     Action action() const { return m_action; }
@@ -25,6 +27,8 @@ public:
     const QStringList &paths() const { return m_paths; }
     // How many photos to convert at once (--jobs); 0 when not given.
     int jobs() const { return m_jobs; }
+    // Qt's options that were given, as given ("-style"), in order; they are ignored.
+    const QStringList &ignoredOptions() const { return m_ignoredOptions; }
 
     // The text printed for each action: help and version (with the version of libheif, which the converter
     // reads HEIC photos with) on standard output, a failure's short usage message on standard error.
@@ -40,6 +44,7 @@ public:
 private:
     Action m_action = Action::Run;
     QStringList m_paths;
+    QStringList m_ignoredOptions;
     int m_jobs = 0;
     QString m_output;
 };

@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -367,8 +368,27 @@ void Form1::addPaths(const QStringList &paths)
     FileDrop::AddDroppedPaths(paths, m_fileList, m_errorReport);
 }
 
+// Enter (Return or the keypad's Enter) clicks the focused push button, as it does on the window system the
+// window comes from; Qt's buttons outside a dialog take only Space. A held key does not click again.
+bool Form1::clickOnEnter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    auto *pushButton = qobject_cast<QPushButton *>(watched);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (!pushButton || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+        modifiers != Qt::NoModifier)
+        return false;
+    if (!key->isAutoRepeat())
+        pushButton->click();
+    return true;
+}
+
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (clickOnEnter(watched, event))
+        return true;
     if (event->type() == QEvent::MouseMove) {
         // The window-wide pointer rule: the hand over push buttons, the arrow over the background, the
         // frames and the list; other controls leave the pointer as it is.

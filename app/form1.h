@@ -131,6 +131,7 @@ private:
     int converterJobs() const;
     bool keepsFileDate() const;
     void showPointer(MousePointer value);
+    bool clickOnEnter(QObject *watched, QEvent *event);
 
     // Load steps.
     void ApplySkin();

@@ -56,8 +56,16 @@ int main(int argc, char *argv[])
     const CommandLine commandLine = CommandLine::parse(argumentsOf(argc, argv), QDir::currentPath());
     if (commandLine.action() != CommandLine::Action::Run)
         return printAndEnd(commandLine);
+    for (const QString &option : commandLine.ignoredOptions())
+        std::fprintf(stderr, "quillmoor: %s is Qt's option, which Quillmoor does not take; ignored\n",
+                     option.toLocal8Bit().constData());
 
-    QApplication application(argc, argv);
+    // Qt takes options from the arguments it is given, some of which load code (-platformpluginpath,
+    // -plugin, -platformtheme, -style...) or choose the window system: a file name can be made to look like
+    // one. So Qt is given the program's name alone; the program's own options and paths were read above.
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    QApplication application(qtArgc, qtArgv);
     QApplication::setApplicationName(AppTexts::ProductName);
     QApplication::setOrganizationName(Texts::MakerName);
     QApplication::setApplicationVersion(QStringLiteral(QUILLMOOR_VERSION));

@@ -5,7 +5,8 @@
 //   - one photo: today's converter reading the HEIC itself ("convert in.heic -quality 85 out.jpg"), libheif's
 //     own "heif-dec -q 85 in.heic out.jpg", and the run's decoder and converter without the run (decodepipe);
 //   - a batch of photos: the run with one converter per core against the same decoder and converter
-//     commands run one per core by xargs -P.
+//     commands run one per core by xargs -P;
+// and what writing each JPEG whole and the run's private converter folder cost without any converter.
 // Each way runs in every round, alternating; the median of the rounds counts.
 //
 // Usage: bench_conversion [rounds] [batch size]     (defaults: 7 rounds, a batch of 8)
@@ -14,7 +15,9 @@
 #include "conversion/convertercapacity.h"
 #include "conversion/converterprovisioning.h"
 #include "conversion/converterresources.h"
+#include "conversion/pendingoutput.h"
 #include "conversion/progresssink.h"
+#include "conversion/runfolder.h"
 #include "conversionsupport.h"
 #include "filelist/filelist.h"
 #include "foundation/errortrap.h"
@@ -273,6 +276,48 @@ void batch(const QStringList &files, const BareConverter &converter, int rounds)
     std::printf("  longest stretch without event processing during the run: %.1f ms\n", longestDelayMs);
 }
 
+// Writes the converter files into a new converter folder, as a run does.
+void provision(RunFolder &folder)
+{
+    using namespace ConverterProvisioning;
+    const EmbeddedConverterResources resources;
+    folder.create();
+    folder.writeFile(ConverterFileName, resources.LoadResData(Converter64), true);
+    folder.writeFile(DelegatesFileName, resources.LoadResData(Delegates64), false);
+    folder.writeFile(PolicyFileName, resources.LoadResData(ConverterPolicy), false);
+}
+
+// What writing each JPEG whole and the run's own converter folder cost, without any converter.
+void reportSafetyCosts(const QString &folder)
+{
+    constexpr int Files = 1000;
+    const QByteArray jpeg = QByteArray("\xFF\xD8\xFF") + QByteArray(200 * 1024, 'x') + QByteArray("\xFF\xD9");
+    QDir().mkpath(folder);
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < Files; ++i) {
+        PendingOutput output;
+        output.create(folder + QStringLiteral("/photo%1.jpg").arg(i));
+        QFile file;
+        file.open(output.descriptor(), QIODevice::WriteOnly); // as the converter writes to it
+        file.write(jpeg);
+        file.close();
+        output.commit(QStringLiteral("photo%1.jpg").arg(i), true);
+    }
+    const double commitMs = clock.nsecsElapsed() / 1e6 / Files;
+    clock.restart();
+    constexpr int Folders = 200;
+    for (int i = 0; i < Folders; ++i) {
+        RunFolder runFolder;
+        provision(runFolder);
+        runFolder.remove();
+    }
+    std::printf("Writing each JPEG whole (new file, check, write to disk, name), 200 KB: %.3f ms a file\n",
+                commitMs);
+    std::printf("The run's private converter folder (make, write, remove): %.3f ms a run\n",
+                clock.nsecsElapsed() / 1e6 / Folders);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -291,6 +336,8 @@ int main(int argc, char *argv[])
     if (ConversionSupport::outputOf(Decoder, {QStringLiteral("--version")}).trimmed().isEmpty())
         std::printf("WARNING: %s is a stand-in that reads no photo: the converter reads the HEIC itself\n",
                     qPrintable(Decoder));
+    reportSafetyCosts(sandbox.filePath(QStringLiteral("safety")));
+    std::fflush(stdout);
     const BareConverter converter(sandbox.filePath(QStringLiteral("converter")));
     onePhoto(copies(photo, sandbox.filePath(QStringLiteral("one")), 1).first(), converter, rounds);
     std::fflush(stdout);

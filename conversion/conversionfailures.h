@@ -4,38 +4,42 @@
 #include <QList>
 #include <QString>
 
-// The items of one run that gave no JPEG, and the closing message that names them.
+// What one run has to tell at its end: the items that gave no JPEG, and the JPEGs saved under a numbered
+// name. It makes the closing message and the details shown below it.
 class ConversionFailures
 {
 public:
-    // Records that list item `item` gave no JPEG, with the reason (empty when none is known). Items may be
-    // recorded in any order; they are named in list order.
-    void add(int item, const QString &fileName, const QString &reason);
-    // How many JPEGs were saved under a numbered name because the run had given their name already.
-    void setRenamedCount(int count) { m_renamed = count; }
-    void addNumbered(int, const QString &, const QString &) { ++m_renamed; }
-    bool isEmpty() const { return m_failures.isEmpty(); }
+    // A list item that gave no JPEG: its full path and the reason (empty when none is known). Any order;
+    // named in list order.
+    void add(int item, const QString &inputPath, const QString &reason);
+    // A JPEG saved under a numbered name ("IMG_0001 (2).jpg") because this run had already written one of
+    // the plain name.
+    void addNumbered(int item, const QString &inputPath, const QString &outputPath);
 
     // "Done." when nothing failed; otherwise "Done.", an empty line, "N of M files could not be converted:"
-    // and one line per file (at most ten, then "and K more."). Numbered names are told after that.
+    // and one line per file, its name and reason (at most ten, then "and K more."); failing photos of the
+    // same name also name their folders. The numbered JPEGs are told after that.
     QString doneMessage(int itemCount) const;
-    // Every failing file with its reason, one a line, for the message's details; empty when none failed.
+    // For the message's details, without repeating the message: every failing photo's full path with its
+    // reason, and every numbered JPEG's photo and the path it was saved as, under headings of their own;
+    // empty when there is neither.
     QString details() const;
 
     // The converter's reason for failing: the first line of its error output, without the program's name in
-    // front and the source location behind ("no decode delegate for this image format `XYZ'").
+    // front and the source location behind ("no decode delegate for this image format `XYZ'"), and without
+    // the names of the hidden files it wrote to, which mean nothing to the user.
     static QString ReasonFrom(const QByteArray &errorOutput);
 
 private:
-    struct Failure
+    struct Entry
     {
         int item;
-        QString fileName;
-        QString reason;
-        QString line() const;
+        QString inputPath;
+        QString text; // the reason of a failure; the output path of a numbered JPEG
     };
-    QList<Failure> inListOrder() const;
+    static QList<Entry> inListOrder(QList<Entry> entries);
+    QStringList failureLines() const;
 
-    QList<Failure> m_failures;
-    int m_renamed = 0;
+    QList<Entry> m_failures;
+    QList<Entry> m_numbered;
 };

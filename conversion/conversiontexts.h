@@ -21,11 +21,20 @@ inline const QString FolderDoesNotExist =
 inline const QString FailureHeading = QStringLiteral("%1 of %2 files could not be converted:");
 // The last line of a long failure list: "and K more."
 inline const QString MoreFailures = QStringLiteral("and %1 more.");
+// A failing photo's line where another failing photo has the same name: "IMG_0001.HEIC (in
+// /photos/100APPLE)".
+inline const QString NameInFolder = QStringLiteral("%1 (in %2)");
 // The closing message's line for JPEGs that got a numbered name ("IMG_0001 (2).jpg").
 inline const QString OneRenamed =
     QStringLiteral("1 file was saved under a numbered name, as another photo of this run had the same name.");
 inline const QString SomeRenamed = QStringLiteral(
     "%1 files were saved under a numbered name, as other photos of this run had the same names.");
+
+// The closing message's details: the failing photos by their full paths, then the numbered JPEGs.
+inline const QString FailedDetailsHeading = QStringLiteral("Could not be converted:");
+inline const QString NumberedDetailsHeading = QStringLiteral("Saved under a numbered name:");
+// "/photos/101APPLE/IMG_0001.HEIC: saved as /out/IMG_0001 (2).jpg"
+inline const QString NumberedDetail = QStringLiteral("%1: saved as %2");
 
 // Why an item gave no JPEG.
 inline const QString OutputIsOriginal = QStringLiteral("its JPEG would overwrite the original");
@@ -37,6 +46,19 @@ inline const QString OutputReplaced = QStringLiteral("the new JPEG was replaced 
 // Failure descriptions for the error report.
 inline const QString ResourceNotFound = QStringLiteral("Resource with identifier '%1' not found");
 inline const QString FolderNotPrivate = QStringLiteral("Path/File access error: %1 is not a private folder");
+// No base folder could hold the converter's private folder: "<base> (<why>)", joined by ", ".
+inline const QString NoPrivateFolder =
+    QStringLiteral("Path/File access error: no private folder for the converter can be made in %1");
+
+// Why a folder is not fit to hold a run's folder (each names the folder at fault).
+inline const QString FolderMissing = QStringLiteral("%1 does not exist");
+inline const QString NotAFolder = QStringLiteral("%1 is not a folder");
+inline const QString FolderOpenToOthers = QStringLiteral("other users can rename files in %1");
+inline const QString FolderOfAnotherUser = QStringLiteral("%1 belongs to another user");
+
+// Why a JPEG could not be written or put in place.
+inline const QString DiskFull = QStringLiteral("the disk is full");
+inline const QString NoNameLeft = QStringLiteral("no free name is left for its JPEG");
 
 // Why a file failed when libheif does not even take it for a HEIF picture.
 inline const QString NotHeifPicture = QStringLiteral("not a HEIF/HEIC picture");

@@ -30,7 +30,7 @@ void AddFilesInFolderTree(const QString &folder, const QString &pattern, FileLis
 void GetSubDirectories2016(QStringList &folders, bool recurse, ErrorReport &report);
 
 // The bare names of the files in one folder that match a wildcard pattern (case-insensitive, "*" and "?",
-// "*.*" matching every name), in listing order (by name without regard to case); hidden files included;
+// "*.*" matching every name), in listing order (by name upper-cased, as NTFS sorts); hidden files included;
 // only names for which FileExists holds.
 QStringList GetFilesInFolder(const QString &folder, const QString &pattern);
 

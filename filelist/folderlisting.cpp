@@ -55,16 +55,16 @@ template <typename Visit> int readEntries(DIR *dir, Visit visit)
     return errno;
 }
 
-// Listing order. Folding character by character as the names are compared costs far less than folding
-// every name into a copy first, or than a locale's collation.
+// Listing order: the names upper-cased, then exactly. Upper-casing character by character as the names are
+// compared costs far less than upper-casing every name into a copy first, or than a locale's collation.
 bool comesBefore(const QString &a, const QString &b)
 {
     const qsizetype shorter = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < shorter; ++i) {
         if (a.at(i) == b.at(i))
             continue;
-        const char32_t x = foldedNameUnit(a.at(i));
-        const char32_t y = foldedNameUnit(b.at(i));
+        const char32_t x = upcasedNameUnit(a.at(i));
+        const char32_t y = upcasedNameUnit(b.at(i));
         if (x != y)
             return x < y;
     }

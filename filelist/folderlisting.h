@@ -10,9 +10,9 @@
 class WildcardPattern;
 
 // One folder's entries, read straight from the directory so that a scan of a large tree does not pay for
-// file information it never looks at, and given in listing order: the names sorted without regard to
-// case, ties broken by the exact name (the order in which the photos' own file systems list them; a Linux
-// folder lists its entries in an order that looks random).
+// file information it never looks at, and given in listing order: the names sorted as NTFS sorts them,
+// upper-cased (so "_" and "[" come after the letters), ties broken by the exact name (the order in which
+// the photos' own file systems list them; a Linux folder lists its entries in an order that looks random).
 namespace FolderListing {
 
 struct Subfolder

@@ -6,10 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <limits>
+#include <sys/stat.h>
 
 namespace {
 
@@ -59,6 +62,21 @@ QString qualifiedKey(SettingKey key)
     return Section + QLatin1Char('/') + QLatin1String(info(key).name);
 }
 
+// The current user's file: ~/.config/Tarnwick/Tarnwick.ini, or the same under XDG_CONFIG_HOME.
+QString userSettingsFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') +
+           Texts::MakerName + QLatin1Char('/') + Texts::MakerName + QStringLiteral(".ini");
+}
+
+// True when the path names something other than a regular file (a pipe, a socket, a device, a folder),
+// links followed; looked at without opening it. A path that is not there is none of these.
+bool isOtherThanRegularFile(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
 QString describeWriteFailure(const QString &fileName)
 {
     const QFileInfo file(fileName);
@@ -69,15 +87,12 @@ QString describeWriteFailure(const QString &fileName)
 
 } // namespace
 
-SettingsStore::SettingsStore()
-    : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, Texts::MakerName,
-                                             Texts::MakerName))
-{
-}
+SettingsStore::SettingsStore() : SettingsStore(userSettingsFile()) {}
 
 SettingsStore::SettingsStore(const QString &filePath)
-    : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
 {
+    if (moveAsideUnlessRegular(filePath))
+        m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
 }
 
 SettingsStore::~SettingsStore() = default;
@@ -92,6 +107,8 @@ QString SettingsStore::ReadSetting(SettingKey key, const QString &defaultText) c
     const auto unsaved = m_unsaved.constFind(key);
     if (unsaved != m_unsaved.constEnd())
         return *unsaved;
+    if (!m_settings)
+        return defaultText;
     const QVariant value = m_settings->value(qualifiedKey(key));
     if (!value.isValid())
         return defaultText;
@@ -103,7 +120,7 @@ QString SettingsStore::ReadSetting(SettingKey key, const QString &defaultText) c
 
 void SettingsStore::WriteSetting(SettingKey key, const QString &value)
 {
-    if (m_unsaved.isEmpty() && keepDamagedFile()) {
+    if (m_settings && m_unsaved.isEmpty() && keepDamagedFile()) {
         m_settings->setValue(qualifiedKey(key), value);
         m_settings->sync();
         if (!lastWriteFailed())
@@ -119,11 +136,36 @@ void SettingsStore::WriteSetting(SettingKey key, const QString &value)
     }
 }
 
+// A settings file that is not a regular file (a pipe, a socket, a device, a folder) is never opened: opening
+// a pipe waits for a writer for ever, and the window would never show. It is kept aside as a damaged file
+// is (renamed, over an older copy), before the store opens, which then starts empty; its owner hears of it
+// at the first write. False when it is there and could not be moved: then the store is not opened at all,
+// and keeps what is set in memory.
+bool SettingsStore::moveAsideUnlessRegular(const QString &filePath)
+{
+    if (!isOtherThanRegularFile(filePath))
+        return true;
+    const QString copy = filePath + QStringLiteral(".damaged");
+    if (std::rename(QFile::encodeName(filePath).constData(), QFile::encodeName(copy).constData()) == 0) {
+        m_keptAside = copy;
+        return true;
+    }
+    m_unwritableFile = filePath;
+    return false;
+}
+
 // A damaged file reads as a format error, and what Qt could not parse in it is gone from the store: the
 // first write would replace the file with the rest. So before that write the file is copied aside (over an
-// older copy); when no copy can be made, nothing is written over it.
+// older copy); when no copy can be made, nothing is written over it. A file moved aside when the store
+// opened is told of here too.
 bool SettingsStore::keepDamagedFile()
 {
+    if (!m_damageHandled && !m_keptAside.isEmpty()) {
+        m_damageHandled = true;
+        if (onDamagedFileKept)
+            onDamagedFileKept(m_keptAside);
+        return true;
+    }
     if (m_damageHandled || m_settings->status() != QSettings::FormatError)
         return true;
     const QString copy = m_settings->fileName() + QStringLiteral(".damaged");

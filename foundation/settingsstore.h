@@ -26,11 +26,12 @@ enum class SettingKey
 // The per-user store of text values under the application name "Tarnwick" and the section "Quillmoor".
 // Every write goes to disk at once. A store that cannot be written keeps what was set in memory for the
 // rest of the session and tells its owner once, through onWriteFailure. A file that could not be read
-// whole is kept beside it as "<file>.damaged" before the first write (onDamagedFileKept).
+// whole is kept beside it as "<file>.damaged" before the first write (onDamagedFileKept); so is, unopened,
+// a settings file that is no regular file (a pipe, a socket, a device, a folder).
 class SettingsStore
 {
 public:
-    // The current user's store.
+    // The current user's store: ~/.config/Tarnwick/Tarnwick.ini (under XDG_CONFIG_HOME when it is set).
     SettingsStore();
     // A store kept in the given file (tests point it into a temporary folder).
     explicit SettingsStore(const QString &filePath);
@@ -59,12 +60,14 @@ public:
     }
 
 private:
+    bool moveAsideUnlessRegular(const QString &filePath);
     bool keepDamagedFile();
     bool lastWriteFailed() const;
 
-    std::unique_ptr<QSettings> m_settings;
-    QHash<SettingKey, QString> m_unsaved; // what could not be written, so that reads still see it
-    QString m_unwritableFile;             // what could not be written, for the description
+    std::unique_ptr<QSettings> m_settings; // none when the file is no regular file and stayed where it is
+    QString m_keptAside;                   // where a file that was no regular file was moved, before opening
+    QHash<SettingKey, QString> m_unsaved;  // what could not be written, so that reads still see it
+    QString m_unwritableFile;              // what could not be written, for the description
     bool m_failureReported = false;
     bool m_damageHandled = false;
 };

@@ -28,6 +28,14 @@ QStringList import(const QString &folder, const QString &pattern, FileList *into
     return shell.messages.isEmpty() ? target.items() : QStringList{QStringLiteral("(a report was shown)")};
 }
 
+QStringList names(std::initializer_list<const char *> list)
+{
+    QStringList result;
+    for (const char *name : list)
+        result.append(QString::fromUtf8(name));
+    return result;
+}
+
 QStringList sorted(QStringList list)
 {
     list.sort();
@@ -48,22 +56,39 @@ private slots:
     }
 
     // Level by level: the chosen folder's files, then its children's, then its grandchildren's (grouped by
-    // parent, in the parents' order); each folder's names by name without regard to case, then exactly.
-    // Made in an order that is not that one, forwards or backwards.
-    void filesComeLevelByLevelInNameOrderAndEveryImportAddsThemAgain()
+    // parent, in the parents' order); each folder's names sorted as NTFS sorts them, upper-cased (so "_",
+    // "[", "\\" and "`" come after the letters), then exactly. Made in an order that is not that one.
+    void filesComeLevelByLevelInListingOrderAndEveryImportAddsThemAgain_data()
     {
+        QTest::addColumn<QStringList>("made"); // in this order; a name ending in "/" is an empty folder
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("levels, letter case, ties")
+            << names({"r2.heic", "b/B2.heic", "IMG_0023.HEIC", "b/bb/bb1.heic", "a/a1.heic", "R1.heic",
+                      "img_0016.heic", "b/b1.heic", "a/aa/aaa/deep.heic", "C/cc/cc1.heic", "IMG_0033.heic",
+                      "r1.heic", "Ba/x.heic", "empty/"})
+            << names({"img_0016.heic", "IMG_0023.HEIC", "IMG_0033.heic", "R1.heic", "r1.heic", "r2.heic",
+                      "a/a1.heic", "b/b1.heic", "b/B2.heic", "Ba/x.heic", "b/bb/bb1.heic", "C/cc/cc1.heic",
+                      "a/aa/aaa/deep.heic"});
+        QTest::newRow("punctuation after the letters")
+            << names({"Sample_B.heic", "Sample`E.heic", "SampleA.heic", "Sample\\D.heic", "sample-c.heic",
+                      "Sample[1].heic", "Samplez.heic"})
+            << names({"sample-c.heic", "SampleA.heic", "Samplez.heic", "Sample[1].heic", "Sample\\D.heic",
+                      "Sample_B.heic", "Sample`E.heic"});
+        QTest::newRow("folders in the same order")
+            << names({"a_/1.heic", "A[/2.heic", "aB/3.heic", "a-/4.heic", "a/5.heic"})
+            << names({"a/5.heic", "a-/4.heic", "aB/3.heic", "A[/2.heic", "a_/1.heic"});
+    }
+
+    void filesComeLevelByLevelInListingOrderAndEveryImportAddsThemAgain()
+    {
+        QFETCH(QStringList, made);
+        QFETCH(QStringList, listed);
         SandboxTree tree;
-        for (const char *name : {"r2.heic", "b/B2.heic", "IMG_0023.HEIC", "b/bb/bb1.heic", "a/a1.heic",
-                                 "R1.heic", "img_0016.heic", "b/b1.heic", "a/aa/aaa/deep.heic",
-                                 "C/cc/cc1.heic", "IMG_0033.heic", "r1.heic", "Ba/x.heic", "empty/"}) {
-            const QString relative = QLatin1String(name);
+        for (const QString &relative : std::as_const(made))
             relative.endsWith(QLatin1Char('/')) ? tree.folder(relative) : tree.file(relative);
-        }
         QStringList expected;
-        for (const char *name :
-             {"img_0016.heic", "IMG_0023.HEIC", "IMG_0033.heic", "R1.heic", "r1.heic", "r2.heic", "a/a1.heic",
-              "b/b1.heic", "b/B2.heic", "Ba/x.heic", "b/bb/bb1.heic", "C/cc/cc1.heic", "a/aa/aaa/deep.heic"})
-            expected.append(tree.path(QLatin1String(name)));
+        for (const QString &relative : std::as_const(listed))
+            expected.append(tree.path(relative));
         FileList list;
         QCOMPARE(import(tree.root(), QStringLiteral("*.heic"), &list), expected);
         QCOMPARE(import(tree.root(), QStringLiteral("*.heic"), &list), expected + expected);

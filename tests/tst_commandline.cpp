@@ -2,7 +2,9 @@
 #include "conversionsupport.h"
 #include "sandboxtree.h"
 
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -54,9 +56,24 @@ private slots:
         QTest::newRow("name like an option after --")
             << QStringList{u"--"_s, u"-v.heic"_s, u"--help"_s}
             << QStringList{Here + u"/-v.heic"_s, Here + u"/--help"_s};
-        // Qt's own options and their values are left to Qt, not taken as paths.
-        QTest::newRow("Qt options") << QStringList{u"-style"_s, u"fusion"_s, u"a.heic"_s, u"-reverse"_s,
-                                                   u"--platform=xcb"_s}
+        QTest::newRow("names like Qt's options after --")
+            << QStringList{u"a.heic"_s,   u"--"_s, u"-x.heic"_s, u"-platformpluginpath"_s,
+                           u"-style=x"_s, u"--"_s}
+            << QStringList{Here + u"/a.heic"_s, Here + u"/-x.heic"_s, Here + u"/-platformpluginpath"_s,
+                           Here + u"/-style=x"_s, Here + u"/--"_s};
+        // Qt's own options and their values are not taken as paths; the program never passes them on.
+        QTest::newRow("Qt options") << QStringList{u"-style"_s,
+                                                   u"fusion"_s,
+                                                   u"a.heic"_s,
+                                                   u"-reverse"_s,
+                                                   u"--platform=xcb"_s,
+                                                   u"-display"_s,
+                                                   u":1"_s,
+                                                   u"-platformpluginpath"_s,
+                                                   u"/tmp/p"_s,
+                                                   u"-stylesheet=x.qss"_s,
+                                                   u"-session"_s,
+                                                   u"1a2b"_s}
                                     << QStringList{Here + u"/a.heic"_s};
     }
 
@@ -117,6 +134,17 @@ private slots:
         QVERIFY(commandLine.paths().isEmpty());
     }
 
+    // The user hears which of Qt's options were ignored.
+    void qtOptionsAreNamedAsIgnored()
+    {
+        const CommandLine commandLine =
+            CommandLine::parse(arguments({u"-style"_s, u"fusion"_s, u"a.heic"_s, u"--platform=xcb"_s,
+                                          u"-reverse"_s, u"--"_s, u"-plugin"_s}),
+                               Here);
+        QCOMPARE(commandLine.ignoredOptions(), (QStringList{u"-style"_s, u"-platform"_s, u"-reverse"_s}));
+        QCOMPARE(commandLine.paths(), (QStringList{Here + u"/a.heic"_s, Here + u"/-plugin"_s}));
+    }
+
     void answersWithoutStarting_data()
     {
         QTest::addColumn<QStringList>("given");
@@ -156,6 +184,67 @@ private slots:
         QVERIFY2(commandLine.output().contains(outputHolds), qPrintable(commandLine.output()));
         QVERIFY(commandLine.output().endsWith(QLatin1Char('\n')));
         QVERIFY(commandLine.paths().isEmpty());
+    }
+
+    // The program itself, started as the desktop starts it: Qt's options that load code or choose how the
+    // window is shown are never handed to Qt. A library shaped like a platform plugin, offered through
+    // -platformpluginpath, would write a marker file if it were loaded. A path that begins with "-" is given
+    // after "--".
+    void theProgramHandsNoOptionToQt_data()
+    {
+        QTest::addColumn<QStringList>("given"); // PLUGINS stands for the folder with the plugin
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("-platformpluginpath")
+            << QStringList{u"-platformpluginpath"_s, u"PLUGINS"_s, u"a.heic"_s} << QStringList{u"a.heic"_s};
+        // Qt takes a plugin from that folder for a platform it has no plugin of its own for.
+        QTest::newRow("-platformpluginpath, -platform")
+            << QStringList{u"-platformpluginpath"_s, u"PLUGINS"_s, u"-platform"_s, u"quillmoortest"_s,
+                           u"a.heic"_s}
+            << QStringList{u"a.heic"_s};
+        QTest::newRow("--platformpluginpath, --platform")
+            << QStringList{u"a.heic"_s, u"--platform"_s, u"quillmoortest"_s, u"--platformpluginpath"_s,
+                           u"PLUGINS"_s}
+            << QStringList{u"a.heic"_s};
+        QTest::newRow("-- -x.heic") << QStringList{u"--"_s, u"-x.heic"_s} << QStringList{u"-x.heic"_s};
+        QTest::newRow("a file named -platformpluginpath")
+            << QStringList{u"-platform"_s, u"quillmoortest"_s, u"--"_s, u"-platformpluginpath"_s}
+            << QStringList{u"-platformpluginpath"_s};
+    }
+
+    void theProgramHandsNoOptionToQt()
+    {
+        QFETCH(QStringList, given);
+        QFETCH(QStringList, listed);
+        QTemporaryDir sandbox;
+        const QDir data(sandbox.filePath(u"data"_s));
+        QVERIFY(QDir().mkpath(data.path()) && QDir().mkpath(sandbox.filePath(u"plugins"_s)) &&
+                QDir().mkpath(sandbox.filePath(u"temp"_s)));
+        for (const QString &name : {u"a.heic"_s, u"-x.heic"_s, u"-platformpluginpath"_s})
+            QVERIFY(QFile(data.filePath(name)).open(QIODevice::WriteOnly));
+        const QString plugins = sandbox.filePath(u"plugins"_s);
+        QVERIFY(QFile::copy(QStringLiteral(FAKE_PLATFORM_PLUGIN), plugins + u"/libqfakeoffscreen.so"_s));
+        const QString marker = sandbox.filePath(u"loaded"_s);
+
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        environment.insert(u"QUILLMOOR_PRINT_LIST_AND_EXIT"_s, u"1"_s);
+        environment.insert(u"QUILLMOOR_PLUGIN_MARKER"_s, marker);
+        environment.insert(u"XDG_CONFIG_HOME"_s, sandbox.filePath(u"config"_s));
+        environment.insert(u"TEMP"_s, sandbox.filePath(u"temp"_s));
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(data.path());
+        given.replaceInStrings(u"PLUGINS"_s, plugins);
+        program.start(QStringLiteral(QUILLMOOR_EXECUTABLE), given);
+        QVERIFY(program.waitForFinished(60000));
+        QVERIFY2(!QFile::exists(marker), "a library was loaded from the folder given on the command line");
+        QCOMPARE(program.exitCode(), 0);
+
+        QStringList expected;
+        for (const QString &name : std::as_const(listed))
+            expected.append(data.filePath(name));
+        const QString output = QString::fromLocal8Bit(program.readAllStandardOutput());
+        QCOMPARE(output.split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
     }
 
     void versionNamesTheLibheifTheConverterLoads()

@@ -167,8 +167,6 @@ private slots:
     // two 12-megapixel photos do not.
     void largePhotosWaitForTheMemoryTheirSizeNeeds()
     {
-        if (!HasPhotoDecoder)
-            QSKIP(NoPhotoDecoder);
         ConversionRunFixture fixture(FakeConverter);
         fixture.jobs = 2;
         fixture.addInput(QStringLiteral("c.heic"));

@@ -1,39 +1,136 @@
 #include "conversion/conversionfailures.h"
-#include "conversionsupport.h"
 
 #include <QtTest>
 
-// The closing message of a run: the files that gave no JPEG, named in list order however their items were
-// recorded (several converters at once end in any order).
+#include <functional>
+
+using Record = std::function<void(ConversionFailures &)>;
+Q_DECLARE_METATYPE(Record)
+
 class TestConversionFailures : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void failuresAreNamedInListOrder_data()
+    // The closing message names files by their names (and folders where two failing photos share a name);
+    // the details give the full paths, without repeating the message.
+    void messageAndDetails_data()
     {
-        QTest::addColumn<QList<int>>("recorded");
-        QTest::newRow("in list order") << QList<int>{2, 3, 5};
-        QTest::newRow("reversed") << QList<int>{5, 3, 2};
-        QTest::newRow("mixed") << QList<int>{3, 5, 2};
+        QTest::addColumn<Record>("record");
+        QTest::addColumn<int>("itemCount");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("details");
+
+        QTest::newRow("nothing to tell")
+            << Record([](ConversionFailures &) {}) << 3 << QStringLiteral("Done.") << QString();
+        QTest::newRow("both of two same-named photos failing")
+            << Record([](ConversionFailures &failures) {
+                   failures.add(3, QStringLiteral("/photos/101APPLE/img_0001.heic"),
+                                QStringLiteral("no images"));
+                   failures.add(1, QStringLiteral("/photos/100APPLE/IMG_0001.HEIC"), QString());
+                   failures.add(2, QStringLiteral("/photos/100APPLE/IMG_0002.HEIC"), QStringLiteral("bad"));
+               })
+            << 4
+            << QStringLiteral("Done.\r\n\r\n3 of 4 files could not be converted:\r\n"
+                              "IMG_0001.HEIC (in /photos/100APPLE)\r\n"
+                              "IMG_0002.HEIC: bad\r\n"
+                              "img_0001.heic (in /photos/101APPLE): no images")
+            << QStringLiteral("Could not be converted:\n"
+                              "/photos/100APPLE/IMG_0001.HEIC\n"
+                              "/photos/100APPLE/IMG_0002.HEIC: bad\n"
+                              "/photos/101APPLE/img_0001.heic: no images");
+        QTest::newRow("only the first of two same-named photos failing")
+            << Record([](ConversionFailures &failures) {
+                   failures.add(1, QStringLiteral("/photos/100APPLE/IMG_0001.HEIC"), QStringLiteral("bad"));
+               })
+            << 2 << QStringLiteral("Done.\r\n\r\n1 of 2 files could not be converted:\r\nIMG_0001.HEIC: bad")
+            << QStringLiteral("Could not be converted:\n/photos/100APPLE/IMG_0001.HEIC: bad");
+        QTest::newRow("a numbered JPEG saved")
+            << Record([](ConversionFailures &failures) {
+                   failures.addNumbered(2, QStringLiteral("/photos/101APPLE/IMG_0001.HEIC"),
+                                        QStringLiteral("/out/IMG_0001 (2).jpg"));
+               })
+            << 2
+            << QStringLiteral("Done.\r\n\r\n1 file was saved under a numbered name, as another photo of this "
+                              "run had the same name.")
+            << QStringLiteral("Saved under a numbered name:\n"
+                              "/photos/101APPLE/IMG_0001.HEIC: saved as /out/IMG_0001 (2).jpg");
+        QTest::newRow("a failure and two numbered JPEGs")
+            << Record([](ConversionFailures &failures) {
+                   failures.addNumbered(4, QStringLiteral("/b/a.heic"), QStringLiteral("/out/a (3).jpg"));
+                   failures.addNumbered(3, QStringLiteral("/a/a.heic"), QStringLiteral("/out/a (2).jpg"));
+                   failures.add(1, QStringLiteral("/x/a.heic"), QStringLiteral("bad"));
+               })
+            << 4
+            << QStringLiteral("Done.\r\n\r\n1 of 4 files could not be converted:\r\na.heic: bad\r\n\r\n"
+                              "2 files were saved under a numbered name, as other photos of this run had "
+                              "the same names.")
+            << QStringLiteral("Could not be converted:\n/x/a.heic: bad\n\n"
+                              "Saved under a numbered name:\n"
+                              "/a/a.heic: saved as /out/a (2).jpg\n/b/a.heic: saved as /out/a (3).jpg");
+
+        QString message = QStringLiteral("Done.\r\n\r\n11 of 12 files could not be converted:");
+        QString details = QStringLiteral("Could not be converted:");
+        for (int i = 1; i <= 11; ++i) {
+            if (i <= 10)
+                message += QStringLiteral("\r\nIMG_%1.HEIC: gone").arg(i);
+            details += QStringLiteral("\n/photos/IMG_%1.HEIC: gone").arg(i);
+        }
+        message += QStringLiteral("\r\nand 1 more.");
+        QTest::newRow("eleven failures") << Record([](ConversionFailures &failures) {
+            for (int i = 11; i >= 1; --i)
+                failures.add(i, QStringLiteral("/photos/IMG_%1.HEIC").arg(i), QStringLiteral("gone"));
+        }) << 12 << message << details;
     }
 
-    void failuresAreNamedInListOrder()
+    void messageAndDetails()
     {
-        QFETCH(QList<int>, recorded);
+        QFETCH(Record, record);
+        QFETCH(int, itemCount);
+        QFETCH(QString, message);
+        QFETCH(QString, details);
         ConversionFailures failures;
-        for (int item : recorded)
-            failures.add(item, QStringLiteral("/photos/%1.heic").arg(item), QStringLiteral("reason %1").arg(item));
-        const QStringList lines = {QStringLiteral("2.heic: reason 2"), QStringLiteral("3.heic: reason 3"),
-                                   QStringLiteral("5.heic: reason 5")};
-        const QString message = failures.doneMessage(6);
-        QVERIFY(message.startsWith(QStringLiteral("Done.\r\n\r\n3 of 6 files could not be converted:\r\n")));
-        QCOMPARE(ConversionSupport::failureLines(message), lines);
-        QCOMPARE(ConversionSupport::withFileNames(failures.details().split(QLatin1Char('\n')).join(QStringLiteral("\r\n")))
-                     .split(QStringLiteral("\r\n")),
-                 lines);
+        record(failures);
+        QCOMPARE(failures.doneMessage(itemCount), message);
+        QCOMPARE(failures.details(), details);
+    }
+
+    // The converter's first line of error output, without its name, the source location, and the hidden
+    // files it wrote to.
+    void reasonFromErrorOutput_data()
+    {
+        QTest::addColumn<QByteArray>("errorOutput");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("format") << QByteArray(
+                                       "convert-im6.q16: no decode delegate for this image format `XYZ' @ "
+                                       "error/constitute.c/ReadImage/575.\n")
+                                << QStringLiteral("no decode delegate for this image format `XYZ'");
+        QTest::newRow("hidden output") << QByteArray("convert: no images defined `.quillmoor-9hXqP0.jpg' @ "
+                                                     "error/convert.c/ConvertImageCommand/3229.\n")
+                                       << QStringLiteral("no images defined");
+        QTest::newRow("hidden output with its folder")
+            << QByteArray("convert: unable to open image `/home/ann/Out/.quillmoor-Ab12Cd.jpg': Permission "
+                          "denied @ error/blob.c/OpenBlob/2924.\n")
+            << QStringLiteral("unable to open image: Permission denied");
+        QTest::newRow("standard output")
+            << QByteArray("convert: no images defined `jpg:-' @ error/convert.c/ConvertImageCommand/3229.")
+            << QStringLiteral("no images defined");
+        QTest::newRow("first line that says something")
+            << QByteArray("\r\n  \nconvert: insufficient image data in file `/p/a.heic' @ "
+                          "error/heic.c/ReadHEICImage/1.\nconvert: second\n")
+            << QStringLiteral("insufficient image data in file `/p/a.heic'");
+        QTest::newRow("nothing") << QByteArray() << QString();
+        QTest::newRow("long") << QByteArray("convert: ") + QByteArray(300, 'x')
+                              << QString(197, QLatin1Char('x')) + QStringLiteral("...");
+    }
+
+    void reasonFromErrorOutput()
+    {
+        QFETCH(QByteArray, errorOutput);
+        QFETCH(QString, reason);
+        QCOMPARE(ConversionFailures::ReasonFrom(errorOutput), reason);
     }
 };
 
-QTEST_GUILESS_MAIN(TestConversionFailures)
+QTEST_MAIN(TestConversionFailures)
 #include "tst_conversionfailures.moc"

@@ -181,11 +181,8 @@ private slots:
         // converter says of its output.
         QCOMPARE(failures.at(0), QStringLiteral("empty.heic: not a HEIF/HEIC picture"));
         // libheif says why it cannot read a photo, where the converter would only name the output.
-        if (ConversionSupport::HasPhotoDecoder)
-            QCOMPARE(failures.at(1),
-                     QStringLiteral("truncated.heic: Invalid input: No 'meta' box: Cannot read full meta box"));
-        else
-            QVERIFY(failures.at(1).startsWith(QLatin1String("truncated.heic: ")));
+        QCOMPARE(failures.at(1),
+                 QStringLiteral("truncated.heic: Invalid input: No 'meta' box: Cannot read full meta box"));
         QCOMPARE(failures.at(2), QStringLiteral("text.heic: not a HEIF/HEIC picture"));
         QCOMPARE(failures.at(3),
                  QStringLiteral("vanished.heic: the photo could not be opened: No such file or directory"));
@@ -269,10 +266,13 @@ private slots:
         failures.append(QStringLiteral("and 2 more."));
         QCOMPARE(failureLines(fixture.shell.messageTexts().last()), failures);
         QVERIFY(QFile::exists(fixture.path(QStringLiteral("good.jpg"))));
-        // The details hold every failure, to be read and copied whole.
+        // The details hold every failure by its full path, to be read and copied whole, under a heading of
+        // their own: the message is not repeated.
         const QStringList details = fixture.shell.messages.last().details.split(QLatin1Char('\n'));
-        QCOMPARE(details.size(), 12);
-        QCOMPARE(ConversionSupport::withFileNames(details.last()), QStringLiteral("missing12.heic") + notOpened);
+        QCOMPARE(details.size(), 1 + 12);
+        QCOMPARE(details.first(), QStringLiteral("Could not be converted:"));
+        QCOMPARE(details.at(1), fixture.path(QStringLiteral("missing1.heic")) + notOpened);
+        QCOMPARE(details.last(), fixture.path(QStringLiteral("missing12.heic")) + notOpened);
     }
 
     void whatOthersPlantInTheTemporaryFolderIsNeverUsed()
@@ -383,6 +383,13 @@ private slots:
             QCOMPARE(fixture.shell.messageTexts().last(),
                      QStringLiteral("Done.\r\n\r\n2 files were saved under a numbered name, as other photos "
                                     "of this run had the same names."));
+            // The details name each numbered JPEG's photo and the path it got.
+            QCOMPARE(fixture.shell.messages.last().details,
+                     QStringLiteral("Saved under a numbered name:\n%1: saved as %2\n%3: saved as %4")
+                         .arg(fixture.path(QStringLiteral("101APPLE/IMG_0001.HEIC")),
+                              out + QStringLiteral("/IMG_0001 (2).jpg"),
+                              fixture.path(QStringLiteral("101APPLE/img_0001.heic")),
+                              out + QStringLiteral("/img_0001 (3).jpg")));
         }
     }
 };

@@ -21,6 +21,39 @@ void hover(QWidget *widget)
     QTest::mouseMove(widget, QPoint(3, 3));
 }
 
+// What the window's commands have done so far, as the scripted shell and the list saw it, with the sandbox's
+// path written as <sandbox> so that two windows on two sandboxes compare.
+QStringList commandTrace(const FormFixture &fixture)
+{
+    QStringList trace;
+    for (const ScriptedShell::Message &message : fixture.shell.messages)
+        trace << QStringLiteral("message: ") + message.text;
+    for (const QString &question : fixture.shell.questions)
+        trace << QStringLiteral("question: ") + question;
+    for (const QString &prompt : fixture.shell.prompts)
+        trace << QStringLiteral("prompt: ") + prompt;
+    for (const ScriptedShell::OpenFilesRequest &request : fixture.shell.openFilesRequests)
+        trace << QStringLiteral("open files: ") + request.title;
+    for (const QString &title : fixture.shell.folderTitles)
+        trace << QStringLiteral("folder: ") + title;
+    for (const QString &item : fixture.form->fileList().items())
+        trace << QStringLiteral("item: ") + item;
+    trace.replaceInStrings(fixture.sandbox.path(), QStringLiteral("<sandbox>"));
+    return trace;
+}
+
+// A window with a photo in its list (unless it is to stay empty) and a sample file beside it.
+Form1 &loadForCommands(FormFixture &fixture, bool withPhoto)
+{
+    TestFiles::writeFile(fixture.path(QStringLiteral("app/Samples/sample.heic")), QByteArray());
+    Form1 &form = fixture.loadShown();
+    if (withPhoto) {
+        TestFiles::writeFile(fixture.path(QStringLiteral("IMG_0001.HEIC")), QByteArray());
+        form.addPaths({fixture.path(QStringLiteral("IMG_0001.HEIC"))});
+    }
+    return form;
+}
+
 } // namespace
 
 class TestForm1 : public QObject
@@ -75,6 +108,46 @@ private slots:
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), form.PushButton3);
+    }
+
+    // Enter on a focused push button runs its command, as a click does: the same dialogs, the same list.
+    void enterClicksTheFocusedPushButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("withPhoto"); // Start Converting gets an empty list: it writes nothing then
+        const QList<std::pair<const char *, bool>> buttons = {
+            {"PushButton1", true}, {"PushButton2", false}, {"PushButton3", true}, {"PushButton4", true},
+            {"PushButton6", true}, {"PushButton7", true},  {"PushButton9", true}};
+        for (const auto &[button, withPhoto] : buttons) {
+            QTest::addRow("%s Return", button)
+                << QString::fromLatin1(button) << int(Qt::Key_Return) << withPhoto;
+            QTest::addRow("%s keypad Enter", button)
+                << QString::fromLatin1(button) << int(Qt::Key_Enter) << withPhoto;
+        }
+    }
+
+    void enterClicksTheFocusedPushButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(bool, withPhoto);
+        FormFixture clicked;
+        loadForCommands(clicked, withPhoto).findChild<QPushButton *>(button)->click();
+        const QStringList clickTrace = commandTrace(clicked);
+
+        FormFixture entered;
+        Form1 &form = loadForCommands(entered, withPhoto);
+        const QStringList before = commandTrace(entered);
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto *pushButton = form.findChild<QPushButton *>(button);
+        pushButton->setFocus();
+        QCOMPARE(QApplication::focusWidget(), pushButton);
+        const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        QTest::keyClick(pushButton, Qt::Key(key), modifiers);
+        QVERIFY(commandTrace(entered) != before);
+        QCOMPARE(commandTrace(entered), clickTrace);
     }
 
     void firstStartShowsDefaultsAndStoresTheFolder()

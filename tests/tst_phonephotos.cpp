@@ -34,8 +34,6 @@ class TestPhonePhotos : public QObject
 private slots:
     void anIphonePhotoKeepsItsColoursAndExif()
     {
-        if (!ConversionSupport::HasPhotoDecoder)
-            QSKIP(ConversionSupport::NoPhotoDecoder);
         if (!HeicSupport::libheifReadsIphonePhotos())
             QSKIP("The installed libheif is older than 1.18.2 and refuses current iPhone photos");
         ConversionRunFixture fixture;
@@ -74,8 +72,6 @@ private slots:
         QFETCH(QStringList, options);
         QFETCH(bool, iccProfile);
         QFETCH(QColorSpace, colours);
-        if (!ConversionSupport::HasPhotoDecoder)
-            QSKIP(ConversionSupport::NoPhotoDecoder);
         ConversionRunFixture fixture;
         QImage picture = HeicSupport::testPicture();
         if (iccProfile)
@@ -103,8 +99,6 @@ private slots:
     // run's folder are its own.
     void photosConvertedAtOnceKeepEachTheirOwnMetadata()
     {
-        if (!ConversionSupport::HasPhotoDecoder)
-            QSKIP(ConversionSupport::NoPhotoDecoder);
         if (!HeicSupport::libheifReadsIphonePhotos())
             QSKIP("The installed libheif is older than 1.18.2 and refuses current iPhone photos");
         ConversionRunFixture fixture;
@@ -149,8 +143,6 @@ private slots:
     // A photo that makes the decoder fail fails alone: the next photo converts, and the message says which.
     void aPhotoTheDecoderCannotReadFailsAlone()
     {
-        if (!ConversionSupport::HasPhotoDecoder)
-            QSKIP(ConversionSupport::NoPhotoDecoder);
         ConversionRunFixture fixture;
         const QString photo = HeicSupport::copyIphonePhoto(fixture.path(QString()));
         QVERIFY(!photo.isEmpty());

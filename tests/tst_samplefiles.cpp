@@ -27,8 +27,8 @@ QStringList makeSamples(const FormFixture &fixture, const QStringList &names)
     return paths;
 }
 
-// In listing order: by name without regard to case.
-const QStringList ThreeSamples = {QStringLiteral("garden.heic"), QStringLiteral("IMG_0001.HEIC"),
+// In listing order: by name upper-cased, as NTFS sorts ("_" after the letters, unlike a lower-cased sort).
+const QStringList ThreeSamples = {QStringLiteral("gardenB.heic"), QStringLiteral("garden_1.HEIC"),
                                   QStringLiteral("Été 写真.heic")};
 
 } // namespace

@@ -8,9 +8,61 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using TestFiles::writeFile;
+
+namespace {
+
+// The kind of a directory entry, links not followed; 0 when there is none.
+mode_t entryType(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & S_IFMT : 0;
+}
+
+bool makeSocket(const QString &path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (name.size() >= qsizetype(sizeof address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, name.constData(), name.size());
+    const int handle = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool made =
+        handle >= 0 && ::bind(handle, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    if (handle >= 0)
+        ::close(handle);
+    return made;
+}
+
+// Makes a directory entry of the given kind at path (and the folders above it); a link's target is made
+// at target.
+bool makeEntry(const QString &kind, const QString &path, const QString &target)
+{
+    if (!QDir().mkpath(QFileInfo(path).path()))
+        return false;
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == QLatin1String("pipe"))
+        return ::mkfifo(name.constData(), 0600) == 0;
+    if (kind == QLatin1String("socket"))
+        return makeSocket(path);
+    if (kind == QLatin1String("folder"))
+        return QDir().mkpath(path);
+    if (kind == QLatin1String("link to a pipe"))
+        return makeEntry(QStringLiteral("pipe"), target, QString()) && QFile::link(target, path);
+    if (kind == QLatin1String("link to a file"))
+        return writeFile(target, "[Quillmoor]\nSlider1=70\n") && QFile::link(target, path);
+    return false;
+}
+
+} // namespace
 
 class TestSettingsStore : public QObject
 {
@@ -185,6 +237,68 @@ private slots:
         QCOMPARE(told.caption, QStringLiteral("Quillmoor"));
         QCOMPARE(TestFiles::readFile(fixture.settingsFile() + QStringLiteral(".damaged")),
                  QByteArray("[Quillmoor]\nSlider1=70\nOption1\n"));
+    }
+
+    // A settings file that is no regular file is never opened (opening a pipe would wait for ever, and the
+    // window would never show): it is kept aside as a damaged file is, the store starts empty and saves in a
+    // new file, and the window tells the user where it went. A link to a regular file is used as it is.
+    void otherThanRegularFileIsKeptAsideUnopened_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("keptAside");
+        QTest::newRow("pipe") << QStringLiteral("pipe") << true;
+        QTest::newRow("link to a pipe") << QStringLiteral("link to a pipe") << true;
+        QTest::newRow("socket") << QStringLiteral("socket") << true;
+        QTest::newRow("folder") << QStringLiteral("folder") << true;
+        QTest::newRow("link to a file") << QStringLiteral("link to a file") << false;
+    }
+
+    void otherThanRegularFileIsKeptAsideUnopened()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, keptAside);
+        FormFixture fixture;
+        const QString path = fixture.settingsFile();
+        const QString copy = path + QStringLiteral(".damaged");
+        QVERIFY(makeEntry(kind, path, fixture.path(QStringLiteral("elsewhere"))));
+        const mode_t type = entryType(path);
+        fixture.settings = std::make_unique<SettingsStore>(path);
+        Form1 &form = fixture.load();
+        form.Slider1->setValue(20);
+
+        if (keptAside) {
+            QCOMPARE(entryType(copy), type);
+            QCOMPARE(fixture.shell.messages.size(), 1);
+            QVERIFY2(fixture.shell.messages.first().text.contains(copy),
+                     qPrintable(fixture.shell.messages.first().text));
+        } else {
+            QCOMPARE(entryType(path), type);
+            QVERIFY(!QFileInfo::exists(copy));
+            QVERIFY(fixture.shell.messages.isEmpty());
+            QCOMPARE(form.Slider1->value(), 20);
+        }
+        QVERIFY(QFileInfo(path).isFile());
+        QCOMPARE(fixture.reopenSettings().ReadSetting(SettingKey::Slider1), QStringLiteral("20"));
+    }
+
+    // The user's own store lives under XDG_CONFIG_HOME; a pipe there is kept aside too.
+    void userStoreIsUnderTheConfigFolder()
+    {
+        QTemporaryDir dir;
+        const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+        const QString path = dir.filePath(QStringLiteral("Tarnwick/Tarnwick.ini"));
+        QVERIFY(makeEntry(QStringLiteral("pipe"), path, QString()));
+        QStringList kept;
+        {
+            SettingsStore store;
+            store.onDamagedFileKept = [&](const QString &copy) { kept.append(copy); };
+            store.WriteSetting(SettingKey::Slider1, QStringLiteral("60"));
+        }
+        configHome.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", configHome);
+        QCOMPARE(kept, QStringList{path + QStringLiteral(".damaged")});
+        QVERIFY(S_ISFIFO(entryType(kept.first())));
+        QVERIFY(TestFiles::readFile(path).contains("Slider1=60"));
     }
 
     void typedConversions_data()

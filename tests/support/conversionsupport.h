@@ -81,14 +81,6 @@ int mostAtOnce(const QHash<QString, ConverterSpan> &spans);
 inline const QByteArray FakeJpeg = QByteArray("\xFF\xD8\xFF"
                                               "fake jpeg"
                                               "\xFF\xD9");
-// Whether the build has the program's photo decoder; without it, a stand-in there hands every photo to the
-// converter as it is, and the tests that need HEIF photos read by the decoder skip.
-#ifdef QUILLMOOR_HAS_DECODER
-inline constexpr bool HasPhotoDecoder = true;
-#else
-inline constexpr bool HasPhotoDecoder = false;
-#endif
-inline constexpr const char *NoPhotoDecoder = "This build has no photo decoder yet";
 // The real ImageMagick converter (never the stand-in in /usr/local/bin).
 inline const QString RealConverter = QStringLiteral("/usr/bin/convert");
 // Runs a program to its end (two minutes at most), with the environment given or this process's own;

@@ -12,6 +12,9 @@
 
 #include <libheif/heif.h>
 
+#include <cstring>
+#include <memory>
+
 namespace HeicSupport {
 
 bool encode(const QImage &picture, const QString &path, const QStringList &options)
@@ -21,6 +24,36 @@ bool encode(const QImage &picture, const QString &path, const QStringList &optio
            ConversionSupport::runs(QStringLiteral("heif-enc"),
                                    options + QStringList{png, QStringLiteral("-o"), path}) &&
            QFile::remove(png);
+}
+
+bool encodeWithExif(const QImage &picture, const QString &path, const QByteArray &exif)
+{
+    static const heif_error initialised = heif_init(nullptr); // loads the encoder plugins, once
+    Q_UNUSED(initialised);
+    const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
+                                                                             heif_context_free);
+    heif_encoder *encoder = nullptr;
+    if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoder).code != heif_error_Ok)
+        return false;
+    const std::unique_ptr<heif_encoder, decltype(&heif_encoder_release)> encoderOwner(encoder,
+                                                                                     heif_encoder_release);
+    heif_encoder_set_lossy_quality(encoder, 90);
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    heif_image *image = nullptr;
+    heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
+    const std::unique_ptr<heif_image, decltype(&heif_image_release)> imageOwner(image, heif_image_release);
+    heif_image_add_plane(image, heif_channel_interleaved, rgb.width(), rgb.height(), 8);
+    int stride = 0;
+    uint8_t *plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    for (int y = 0; y < rgb.height(); ++y)
+        std::memcpy(plane + y * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
+    heif_image_handle *handle = nullptr;
+    if (heif_context_encode_image(context.get(), image, encoder, nullptr, &handle).code != heif_error_Ok)
+        return false;
+    const heif_error added = heif_context_add_exif_metadata(context.get(), handle, exif.constData(), int(exif.size()));
+    heif_image_handle_release(handle);
+    return added.code == heif_error_Ok &&
+           heif_context_write_to_file(context.get(), QFile::encodeName(path).constData()).code == heif_error_Ok;
 }
 
 QImage testPicture(QSize size)
@@ -43,6 +76,11 @@ QString copyIphonePhoto(const QString &folder)
         return {};
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     return copy;
+}
+
+QString iphonePhotoFixture()
+{
+    return QStringLiteral(QUILLMOOR_SOURCE_DIR "/tests/fixtures/iphone15pro-ios18-gainmap.heic");
 }
 
 bool libheifReadsIphonePhotos()

@@ -11,12 +11,17 @@ namespace HeicSupport {
 // Writes the picture as a HEIC file with libheif's heif-enc (through a PNG beside it: heif-enc keeps the
 // PNG's colour profile, and its text "XML:com.adobe.xmp" as the XMP packet), with heif-enc's options.
 bool encode(const QImage &picture, const QString &path, const QStringList &options = {});
+// Writes the picture as a HEIC file with libheif's own encoder, storing the block given as its Exif item
+// (libheif puts the offset of the block's TIFF header before it, as the format asks).
+bool encodeWithExif(const QImage &picture, const QString &path, const QByteArray &exif);
 // A small picture with some detail, for conversions whose pixels are compared.
 QImage testPicture(QSize size = QSize(96, 64));
 
 // A photo from an iPhone on iOS 18 (Display P3 profile, Exif, an HDR gain map), copied into the folder:
 // tests/fixtures/ keeps the original unchanged. Empty when it could not be copied.
 QString copyIphonePhoto(const QString &folder);
+// That photo in the source tree (tests/fixtures), for tests that only read it.
+QString iphonePhotoFixture();
 // Whether the installed libheif reads such photos (1.18.2 or newer); older ones refuse them.
 bool libheifReadsIphonePhotos();
 

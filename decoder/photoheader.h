@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct heif_image_handle;
+
+// What the program learns about a photo before its picture is decoded: the records of the control
+// socket, read from the primary image's headers.
+struct PhotoHeader
+{
+    // The JPEG's size: the primary image after its rotation, mirroring and crop.
+    uint32_t width = 0;
+    uint32_t height = 0;
+    // Bits per sample of the decoded picture: 8, or 10, 12, 16 (written as 16-bit samples).
+    int bitDepth = 8;
+    bool hasAlpha = false;
+    // The ICC profile the JPEG carries (the photo's own, else one equivalent to its nclx colours), the XMP
+    // packet, the Exif APP1 payload; each empty when there is none.
+    std::vector<uint8_t> iccProfile;
+    std::vector<uint8_t> xmp;
+    std::vector<uint8_t> exif;
+
+    // The largest sample value of the pixels written: 255 for 8-bit photos, else 2^bitDepth - 1.
+    uint32_t maxval() const { return (1u << bitDepth) - 1; }
+    uint64_t pixelCount() const { return uint64_t(width) * height; }
+};
+
+namespace PhotoHeaders {
+
+// Largest XMP packet or Exif block read; a larger one is left out of the JPEG.
+constexpr size_t MaximumMetadataSize = 4 * 1024 * 1024;
+
+// The size, depth and transparency: all that the memory the picture needs depends on.
+PhotoHeader readPicture(const heif_image_handle *primary);
+// Adds the ICC profile, the XMP packet and the Exif fixed for the JPEG.
+void readMetadata(const heif_image_handle *primary, PhotoHeader &header);
+
+} // namespace PhotoHeaders
