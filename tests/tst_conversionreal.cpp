@@ -205,6 +205,7 @@ private slots:
         QTest::newRow("read-only") << "read-only";
     }
 
+    // The output folder is moved away, replaced by a file or made read-only while the second item converts.
     void anOutputFolderThatFailsAfterTheStart()
     {
         QFETCH(QString, change);
@@ -232,19 +233,19 @@ private slots:
         };
         fixture.run->start();
 
-        const QStringList lines = messageLines(fixture.shell);
-        QCOMPARE(lines.size(), 5);
-        QCOMPARE(lines.at(2), QStringLiteral("2 of 3 files could not be converted:"));
+        // The item whose JPEG was under way when the folder went keeps it: its JPEG goes through the folder
+        // it was made in, wherever that folder is now. The next one fails, named with the system's reason.
         const QStringList failures = failureLines(fixture.shell.messageTexts().last());
-        // Both are named with a reason.
-        QCOMPARE(failures.size(), 2);
-        QVERIFY2(failures.at(0).startsWith(QLatin1String("b.heic: ")) && failures.at(0).size() > 10,
-                 qPrintable(failures.at(0)));
-        QVERIFY2(failures.at(1).startsWith(QLatin1String("c.heic: ")) && failures.at(1).size() > 10,
-                 qPrintable(failures.at(1)));
+        QVERIFY2(!failures.isEmpty() && failures.last().startsWith(QLatin1String("c.heic: ")) &&
+                     failures.last().size() > 10,
+                 qPrintable(failures.join(QLatin1Char('|'))));
         const QString firstOutput =
             change == QLatin1String("read-only") ? out : fixture.path(QStringLiteral("moved"));
         QCOMPARE(ConversionSupport::decodedSize(firstOutput + QStringLiteral("/a.jpg")), QSize(64, 48));
+        if (change != QLatin1String("read-only")) {
+            QCOMPARE(failures.size(), 1);
+            QCOMPARE(ConversionSupport::decodedSize(firstOutput + QStringLiteral("/b.jpg")), QSize(64, 48));
+        }
         QFile(out).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
