@@ -119,7 +119,8 @@ struct BareConverter
         converter.write(resources.LoadResData(Converter64));
         converter.close();
         converter.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        for (const auto &[number, name] : {std::pair{Delegates64, DelegatesFileName}, {ConverterPolicy, PolicyFileName}}) {
+        for (const auto &[number, name] :
+             {std::pair{Delegates64, DelegatesFileName}, {ConverterPolicy, PolicyFileName}}) {
             QFile file(folder + QLatin1Char('/') + name);
             file.open(QIODevice::WriteOnly);
             file.write(resources.LoadResData(number));
@@ -148,7 +149,8 @@ double timed(const QString &program, const QStringList &arguments,
                     process.exitCode() == 0;
     const double ms = clock.nsecsElapsed() / 1e6;
     if (!ok)
-        std::fprintf(stderr, "failed: %s %s\n%s", qPrintable(program), qPrintable(arguments.join(QLatin1Char(' '))),
+        std::fprintf(stderr, "failed: %s %s\n%s", qPrintable(program),
+                     qPrintable(arguments.join(QLatin1Char(' '))),
                      process.readAllStandardError().constData());
     return ok ? ms : -1;
 }
@@ -230,20 +232,22 @@ void onePhoto(const QString &photo, const BareConverter &converter, int rounds)
     runPass(single); // warms the files and the libraries
     for (int round = 0; round < rounds; ++round) {
         run.add(runPass(single));
-        pipe.add(timed(DecodePipe, {Decoder, converter.program(), photo, jpegBeside(photo, QStringLiteral("pipe"))},
+        pipe.add(timed(DecodePipe,
+                       {Decoder, converter.program(), photo, jpegBeside(photo, QStringLiteral("pipe"))},
                        converter.environment));
-        convert.add(timed(ConversionSupport::RealConverter,
-                          {photo, QStringLiteral("-quality"), QStringLiteral("85"), jpegBeside(photo, QStringLiteral("convert"))}));
-        heifDec.add(timed(QStringLiteral("heif-dec"),
-                          {QStringLiteral("-q"), QStringLiteral("85"), photo, jpegBeside(photo, QStringLiteral("heifdec"))}));
+        convert.add(
+            timed(ConversionSupport::RealConverter, {photo, QStringLiteral("-quality"), QStringLiteral("85"),
+                                                     jpegBeside(photo, QStringLiteral("convert"))}));
+        heifDec.add(timed(QStringLiteral("heif-dec"), {QStringLiteral("-q"), QStringLiteral("85"), photo,
+                                                       jpegBeside(photo, QStringLiteral("heifdec"))}));
     }
     std::printf("One iPhone photo (4032x3024, Display P3, Exif), median of %d rounds:\n", rounds);
     for (const Way *way : {&run, &pipe, &convert, &heifDec})
         std::printf("  %-40s %8.1f ms%s\n", way->name, way->value(), way->failed ? "  (FAILED)" : "");
     std::printf("  run / convert in.heic   %6.3f  (target at most 0.75)\n", run.value() / convert.value());
     std::printf("  run / heif-dec          %6.3f  (target at most 1.30)\n", run.value() / heifDec.value());
-    std::printf("  without the run / convert in.heic %6.3f, / heif-dec %6.3f\n", pipe.value() / convert.value(),
-                pipe.value() / heifDec.value());
+    std::printf("  without the run / convert in.heic %6.3f, / heif-dec %6.3f\n",
+                pipe.value() / convert.value(), pipe.value() / heifDec.value());
 }
 
 void batch(const QStringList &files, const BareConverter &converter, int rounds)
@@ -254,7 +258,8 @@ void batch(const QStringList &files, const BareConverter &converter, int rounds)
     environment.insert(QStringLiteral("MAGICK_THREAD_LIMIT"), QStringLiteral("1"));
     QByteArray input;
     for (const QString &file : files) {
-        for (const QString &argument : {Decoder, converter.program(), file, jpegBeside(file, QStringLiteral("pipe"))})
+        for (const QString &argument :
+             {Decoder, converter.program(), file, jpegBeside(file, QStringLiteral("pipe"))})
             input += QFile::encodeName(argument) + '\0';
     }
     Way run("conversion run, one converter per core");
@@ -262,14 +267,14 @@ void batch(const QStringList &files, const BareConverter &converter, int rounds)
     for (int round = 0; round < rounds; ++round) {
         run.add(runPass(files));
         perCore.add(timed(QStringLiteral("xargs"),
-                          {QStringLiteral("-0"), QStringLiteral("-n"), QStringLiteral("4"), QStringLiteral("-P"),
-                           QString::number(cores), DecodePipe},
+                          {QStringLiteral("-0"), QStringLiteral("-n"), QStringLiteral("4"),
+                           QStringLiteral("-P"), QString::number(cores), DecodePipe},
                           environment, input));
     }
     double longestDelayMs = 0;
     runPass(files, &longestDelayMs);
-    std::printf("A batch of %lld iPhone photos, %d usable cores, median of %d rounds:\n", qlonglong(files.size()),
-                cores, rounds);
+    std::printf("A batch of %lld iPhone photos, %d usable cores, median of %d rounds:\n",
+                qlonglong(files.size()), cores, rounds);
     for (const Way *way : {&run, &perCore})
         std::printf("  %-40s %8.1f ms%s\n", way->name, way->value(), way->failed ? "  (FAILED)" : "");
     std::printf("  run / per-core loop     %6.3f  (target at most 1.10)\n", run.value() / perCore.value());

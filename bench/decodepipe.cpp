@@ -48,7 +48,8 @@ pid_t start(const std::vector<std::string> &arguments, int input, int output, in
     const pid_t pid = ::fork();
     if (pid != 0)
         return pid;
-    if (::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 || (control >= 0 && ::dup2(control, ControlDescriptor) < 0))
+    if (::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 ||
+        (control >= 0 && ::dup2(control, ControlDescriptor) < 0))
         ::_exit(127);
     // dup2 onto the same number leaves the descriptor to be closed at the start.
     for (const int fd : {0, 1, control >= 0 ? ControlDescriptor : 1})
@@ -109,7 +110,10 @@ int main(int argc, char **argv)
         }
         if (tag == "DONE")
             break;
-        const std::string suffix = tag == "ICCP" ? ".icc" : tag == "XMP " ? ".xmp" : tag == "EXIF" ? ".app1" : "";
+        const std::string suffix = tag == "ICCP"   ? ".icc"
+                                   : tag == "XMP " ? ".xmp"
+                                   : tag == "EXIF" ? ".app1"
+                                                   : "";
         if (!suffix.empty()) {
             profiles.push_back(outputPath + suffix);
             if (!writeFile(profiles.back(), payload))

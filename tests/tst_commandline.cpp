@@ -97,8 +97,9 @@ private slots:
         QTest::newRow("none") << QStringList{u"a.heic"_s} << 0 << QStringList{Here + u"/a.heic"_s};
         QTest::newRow("--jobs 1") << QStringList{u"--jobs"_s, u"1"_s, u"a.heic"_s} << 1
                                   << QStringList{Here + u"/a.heic"_s};
-        QTest::newRow("--jobs 3 after the paths") << QStringList{u"a.heic"_s, u"b.heic"_s, u"--jobs"_s, u"3"_s}
-                                                  << 3 << QStringList{Here + u"/a.heic"_s, Here + u"/b.heic"_s};
+        QTest::newRow("--jobs 3 after the paths")
+            << QStringList{u"a.heic"_s, u"b.heic"_s, u"--jobs"_s, u"3"_s} << 3
+            << QStringList{Here + u"/a.heic"_s, Here + u"/b.heic"_s};
         QTest::newRow("-j 2") << QStringList{u"-j"_s, u"2"_s} << 2 << QStringList{};
         QTest::newRow("--jobs=12") << QStringList{u"--jobs=12"_s, u"a.heic"_s} << 12
                                    << QStringList{Here + u"/a.heic"_s};

@@ -254,7 +254,8 @@ private slots:
         // Once the first item has waited long enough for the bar to say so, the slider moves, and the
         // converters that run may end.
         fixture.bar.onText = [&](const QString &text) {
-            if (text.startsWith(QLatin1String("Processing: 1.heic, Please wait.. ")) && fixture.quality == 85) {
+            if (text.startsWith(QLatin1String("Processing: 1.heic, Please wait.. ")) &&
+                fixture.quality == 85) {
                 fixture.quality = 40;
                 TestFiles::writeFile(release, "go");
             }
@@ -336,14 +337,14 @@ private slots:
             const QString log = fixture.path(QStringLiteral("calls.log"));
             EnvironmentGuard times("FAKECONVERTER_TIMES", record.toLocal8Bit());
             EnvironmentGuard calls("FAKECONVERTER_LOG", log.toLocal8Bit());
-            // The first and the last end once the bar has counted their wait; the last is shown late when several
-            // run at once.
+            // The first and the last end once the bar has counted their wait; the last is shown late when
+            // several run at once.
             const QString slowDone = fixture.path(QStringLiteral("slow.done"));
             const QString longDone = fixture.path(QStringLiteral("long.done"));
-            EnvironmentGuard release("FAKECONVERTER_RELEASE_FOR",
-                                     (QStringLiteral("one/slow.heic=") + slowDone + QStringLiteral(";long.heic=") +
-                                      longDone)
-                                         .toLocal8Bit());
+            EnvironmentGuard release(
+                "FAKECONVERTER_RELEASE_FOR",
+                (QStringLiteral("one/slow.heic=") + slowDone + QStringLiteral(";long.heic=") + longDone)
+                    .toLocal8Bit());
             fixture.bar.onText = [&](const QString &text) {
                 if (text.startsWith(QLatin1String("Processing: slow.heic, Please wait.. ")))
                     TestFiles::writeFile(slowDone, "go");
@@ -355,8 +356,10 @@ private slots:
 
             const QHash<QString, ConverterSpan> spans = converterSpans(record);
             if (jobs > 1)
-                QVERIFY(spans.value(QStringLiteral("c.heic")).end < spans.value(QStringLiteral("slow.heic")).end);
-            RunRecord run{withoutCounts(fixture.bar.texts), shownPositions(fixture.bar.positions), {}, {}, {}};
+                QVERIFY(spans.value(QStringLiteral("c.heic")).end <
+                        spans.value(QStringLiteral("slow.heic")).end);
+            RunRecord run{
+                withoutCounts(fixture.bar.texts), shownPositions(fixture.bar.positions), {}, {}, {}};
             for (const QString &message : fixture.shell.messageTexts())
                 run.messages.append(withFileNames(message));
             run.calls = callLines(log, fixture.sandbox.path());
@@ -367,16 +370,14 @@ private slots:
             records.append(run);
         }
         const RunRecord &first = records.at(0);
-        QCOMPARE(first.barTexts, (QStringList{QStringLiteral("Processing: slow.heic"),
-                                              QStringLiteral("Processing: slow.heic, Please wait.. "),
-                                              QStringLiteral("Processing: slow.heic"),
-                                              QStringLiteral("Processing: bad.heic"),
-                                              QStringLiteral("Processing: c.heic"),
-                                              QStringLiteral("Processing: d.heic"),
-                                              QStringLiteral("Processing: long.heic"),
-                                              QStringLiteral("Processing: long.heic, Please wait.. "),
-                                              QStringLiteral("Processing: long.heic"),
-                                              QStringLiteral("Progress Bar")}));
+        QCOMPARE(first.barTexts,
+                 (QStringList{QStringLiteral("Processing: slow.heic"),
+                              QStringLiteral("Processing: slow.heic, Please wait.. "),
+                              QStringLiteral("Processing: slow.heic"), QStringLiteral("Processing: bad.heic"),
+                              QStringLiteral("Processing: c.heic"), QStringLiteral("Processing: d.heic"),
+                              QStringLiteral("Processing: long.heic"),
+                              QStringLiteral("Processing: long.heic, Please wait.. "),
+                              QStringLiteral("Processing: long.heic"), QStringLiteral("Progress Bar")}));
         QCOMPARE(first.positions, (QList<int>{17, 17, 33, 50, 67, 83, 100, 100, 0}));
         for (const RunRecord &record : records.mid(1)) {
             QCOMPARE(record.barTexts, first.barTexts);

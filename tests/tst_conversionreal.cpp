@@ -260,7 +260,8 @@ private slots:
         const QStringList lines = messageLines(fixture.shell);
         QVERIFY2(lines.size() == 3 + 10 + 1, qPrintable(lines.join(QLatin1Char('|'))));
         QCOMPARE(lines.at(2), QStringLiteral("12 of 13 files could not be converted:"));
-        const QString notOpened = QStringLiteral(": the photo could not be opened: No such file or directory");
+        const QString notOpened =
+            QStringLiteral(": the photo could not be opened: No such file or directory");
         QStringList failures;
         for (int i = 1; i <= 10; ++i)
             failures.append(QStringLiteral("missing%1.heic").arg(i) + notOpened);

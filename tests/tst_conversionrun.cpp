@@ -75,8 +75,9 @@ private slots:
         // What the converter received: the photo by its absolute path, read as a file and never as an
         // instruction, the slider's quality, and its JPEG to its standard output.
         QCOMPARE(ConversionSupport::converterCalls(log),
-                 (QList<QStringList>{{QStringLiteral("-define"), QStringLiteral("filename:literal=true"), inputPath,
-                                      QStringLiteral("-quality"), QStringLiteral("85"), QStringLiteral("jpg:-")}}));
+                 (QList<QStringList>{{QStringLiteral("-define"), QStringLiteral("filename:literal=true"),
+                                      inputPath, QStringLiteral("-quality"), QStringLiteral("85"),
+                                      QStringLiteral("jpg:-")}}));
         // It ran from a private folder of the run's own inside TEMP, and read its configuration from there.
         const QStringList ran = QString::fromLocal8Bit(TestFiles::readFile(place)).split(QLatin1Char('\n'));
         const QFileInfo converter(ran.value(0));
@@ -86,14 +87,15 @@ private slots:
         QCOMPARE(ran.value(1), converter.absolutePath());
         // The command line shown for it names that folder, the photo, the quality and the JPEG's path.
         QCOMPARE(fixture.commands.size(), 1);
-        QCOMPARE(fixture.commands.first().commandLine, quoted(converter.filePath()) + QLatin1Char(' ') +
-                                                           quoted(inputPath) + QStringLiteral(" -quality 85 ") +
-                                                           quoted(outputPath));
+        QCOMPARE(fixture.commands.first().commandLine,
+                 quoted(converter.filePath()) + QLatin1Char(' ') + quoted(inputPath) +
+                     QStringLiteral(" -quality 85 ") + quoted(outputPath));
         // The JPEG is in place under its name, and nothing else was left beside it.
         QCOMPARE(TestFiles::readFile(outputPath), ConversionSupport::FakeJpeg);
-        const QStringList expected = QFileInfo(inputPath).absolutePath() == QFileInfo(outputPath).absolutePath()
-                                         ? QStringList{QFileInfo(inputPath).fileName(), QFileInfo(outputPath).fileName()}
-                                         : QStringList{QFileInfo(outputPath).fileName()};
+        const QStringList expected =
+            QFileInfo(inputPath).absolutePath() == QFileInfo(outputPath).absolutePath()
+                ? QStringList{QFileInfo(inputPath).fileName(), QFileInfo(outputPath).fileName()}
+                : QStringList{QFileInfo(outputPath).fileName()};
         QStringList sorted = expected;
         sorted.sort();
         QCOMPARE(filesIn(QFileInfo(outputPath).absolutePath()), sorted);
@@ -331,22 +333,25 @@ private slots:
             << QByteArray("convert.exe: no decode delegate for this image format `HEIC' @ "
                           "error/constitute.c/ReadImage/575.\nconvert.exe: no images defined\n")
             << false << QByteArray() << "bad.heic: no decode delegate for this image format `HEIC'";
-        QTest::newRow("exit code without reason") << QByteArray("2") << QByteArray() << QByteArray() << false
-                                                  << QByteArray() << "bad.heic: the converter failed (exit code 2)";
+        QTest::newRow("exit code without reason")
+            << QByteArray("2") << QByteArray() << QByteArray() << false << QByteArray()
+            << "bad.heic: the converter failed (exit code 2)";
         QTest::newRow("killed") << QByteArray("0") << QByteArray("9") << QByteArray() << true << QByteArray()
                                 << "bad.heic: the converter stopped (signal 9)";
-        QTest::newRow("terminated") << QByteArray("0") << QByteArray("15") << QByteArray() << true << QByteArray()
-                                    << "bad.heic: the converter stopped (signal 15)";
-        QTest::newRow("success without output") << QByteArray("0") << QByteArray() << QByteArray() << false
-                                                << QByteArray() << "bad.heic: the converter wrote an empty file";
+        QTest::newRow("terminated") << QByteArray("0") << QByteArray("15") << QByteArray() << true
+                                    << QByteArray() << "bad.heic: the converter stopped (signal 15)";
+        QTest::newRow("success without output")
+            << QByteArray("0") << QByteArray() << QByteArray() << false << QByteArray()
+            << "bad.heic: the converter wrote an empty file";
         // A full disk or a converter stopped half-way: the JPEG lacks its end.
         QTest::newRow("JPEG cut short")
             << QByteArray("0") << QByteArray() << QByteArray() << true << QByteArray("\xFF\xD8\xFF\xE0 cut")
             << "bad.heic: the converter left an incomplete JPEG";
         QTest::newRow("not a JPEG") << QByteArray("0") << QByteArray() << QByteArray() << true
-                                    << QByteArray("GIF89a") << "bad.heic: the converter left an incomplete JPEG";
-        QTest::newRow("warning only") << QByteArray("0") << QByteArray() << QByteArray("convert.exe: a warning\n")
-                                      << true << QByteArray() << "";
+                                    << QByteArray("GIF89a")
+                                    << "bad.heic: the converter left an incomplete JPEG";
+        QTest::newRow("warning only") << QByteArray("0") << QByteArray()
+                                      << QByteArray("convert.exe: a warning\n") << true << QByteArray() << "";
     }
 
     void whatTheConverterSaidNamesEachFailure()
@@ -440,7 +445,8 @@ private slots:
         if (keepFileDate) {
             QCOMPARE(modified, taken);
         } else {
-            QVERIFY2(modified >= before.addSecs(-1) && modified <= QDateTime::currentDateTimeUtc().addSecs(60),
+            QVERIFY2(modified >= before.addSecs(-1) &&
+                         modified <= QDateTime::currentDateTimeUtc().addSecs(60),
                      qPrintable(modified.toString(Qt::ISODateWithMs)));
         }
         QCOMPARE(QFileInfo(photo).lastModified().toUTC(), taken);
@@ -458,7 +464,8 @@ private slots:
         fixture.run->start();
 
         QCOMPARE(ConversionSupport::failureLines(fixture.shell.messageTexts().value(0)),
-                 QStringList{QStringLiteral("a.heic: the photo could not be read: the decoder stopped (SIGABRT)")});
+                 QStringList{
+                     QStringLiteral("a.heic: the photo could not be read: the decoder stopped (SIGABRT)")});
         QCOMPARE(ConversionSupport::converterCalls(log).size(), 1);
         QCOMPARE(TestFiles::readFile(fixture.path(QStringLiteral("b.jpg"))), ConversionSupport::FakeJpeg);
         QVERIFY(!QFile::exists(fixture.path(QStringLiteral("a.jpg"))));

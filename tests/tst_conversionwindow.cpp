@@ -83,7 +83,8 @@ private slots:
         form.setOptionValue(form.Option2, true);
         form.PushButton2->click();
 
-        const QHash<QString, ConversionSupport::ConverterSpan> spans = ConversionSupport::converterSpans(record);
+        const QHash<QString, ConversionSupport::ConverterSpan> spans =
+            ConversionSupport::converterSpans(record);
         QCOMPARE(spans.size(), 5);
         QCOMPARE(ConversionSupport::mostAtOnce(spans), atOnce);
         QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});

@@ -95,8 +95,7 @@ private slots:
         const bool large = qint64(size.width()) * size.height() > 100'000'000;
         if (large && !qEnvironmentVariableIsSet("QUILLMOOR_LARGE_TESTS"))
             QSKIP("Runs as a test of its own, tst_converterpolicy_large (ctest -L large)");
-        if (large &&
-            QStorageInfo(QDir::tempPath()).bytesAvailable() < CacheBytes)
+        if (large && QStorageInfo(QDir::tempPath()).bytesAvailable() < CacheBytes)
             QSKIP("Too little free space in the temporary folder for a 200-megapixel photo");
         const QString photo = m_sandbox.filePath(QStringLiteral("large.heic"));
         const QString jpeg = m_sandbox.filePath(QStringLiteral("large.jpg"));

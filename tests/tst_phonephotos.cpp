@@ -12,9 +12,9 @@ namespace {
 // What the converter reads of a JPEG: the description of its colour profile and the camera model of its Exif.
 QString profileAndModel(const QString &jpeg)
 {
-    return ConversionSupport::outputOf(QStringLiteral("identify"),
-                                       {QStringLiteral("-format"),
-                                        QStringLiteral("%[profile:icc]|%[exif:Model]"), jpeg});
+    return ConversionSupport::outputOf(
+        QStringLiteral("identify"),
+        {QStringLiteral("-format"), QStringLiteral("%[profile:icc]|%[exif:Model]"), jpeg});
 }
 
 // Converters at once as the program chooses them (one per core), at least two.
@@ -112,7 +112,8 @@ private slots:
             fixture.fileList.Add(fixture.path(QStringLiteral("in/") + name));
         }
         // Two more with an XMP packet each and profiles of their own.
-        const QList<QColorSpace> colours = {QColorSpace(QColorSpace::AdobeRgb), QColorSpace(QColorSpace::DisplayP3)};
+        const QList<QColorSpace> colours = {QColorSpace(QColorSpace::AdobeRgb),
+                                            QColorSpace(QColorSpace::DisplayP3)};
         for (int i = 0; i < colours.size(); ++i) {
             QImage picture = HeicSupport::testPicture();
             picture.setColorSpace(colours.at(i));

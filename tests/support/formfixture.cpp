@@ -21,7 +21,8 @@ FormFixture::~FormFixture()
 
 Form1 &FormFixture::load()
 {
-    form = std::make_unique<Form1>(Form1Context{shell, *settings, applicationFolder(), converterResources, jobs});
+    form = std::make_unique<Form1>(
+        Form1Context{shell, *settings, applicationFolder(), converterResources, jobs});
     form->randomDraw = [] { return 0.5; };
     // The program starts the photo decoder from its own folder; a test program's folder has none.
     form->conversionRun().decoderProgram = QStringLiteral(QUILLMOOR_DECODER_PATH);

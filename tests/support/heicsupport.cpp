@@ -31,12 +31,13 @@ bool encodeWithExif(const QImage &picture, const QString &path, const QByteArray
     static const heif_error initialised = heif_init(nullptr); // loads the encoder plugins, once
     Q_UNUSED(initialised);
     const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
-                                                                             heif_context_free);
+                                                                              heif_context_free);
     heif_encoder *encoder = nullptr;
-    if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoder).code != heif_error_Ok)
+    if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoder).code !=
+        heif_error_Ok)
         return false;
     const std::unique_ptr<heif_encoder, decltype(&heif_encoder_release)> encoderOwner(encoder,
-                                                                                     heif_encoder_release);
+                                                                                      heif_encoder_release);
     heif_encoder_set_lossy_quality(encoder, 90);
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
     heif_image *image = nullptr;
@@ -50,10 +51,12 @@ bool encodeWithExif(const QImage &picture, const QString &path, const QByteArray
     heif_image_handle *handle = nullptr;
     if (heif_context_encode_image(context.get(), image, encoder, nullptr, &handle).code != heif_error_Ok)
         return false;
-    const heif_error added = heif_context_add_exif_metadata(context.get(), handle, exif.constData(), int(exif.size()));
+    const heif_error added =
+        heif_context_add_exif_metadata(context.get(), handle, exif.constData(), int(exif.size()));
     heif_image_handle_release(handle);
     return added.code == heif_error_Ok &&
-           heif_context_write_to_file(context.get(), QFile::encodeName(path).constData()).code == heif_error_Ok;
+           heif_context_write_to_file(context.get(), QFile::encodeName(path).constData()).code ==
+               heif_error_Ok;
 }
 
 QImage testPicture(QSize size)
