@@ -1,6 +1,6 @@
 #include "app/commandline.h"
 
-#include "conversion/heifphoto.h"
+#include "conversion/photodecoder.h"
 #include "filelist/fileattributes.h"
 #include "foundation/pathhelpers.h"
 
@@ -120,9 +120,10 @@ CommandLine CommandLine::parse(const QStringList &arguments, const QString &curr
         result.m_output = helpText(parser);
     } else if (parser.isSet(version)) {
         result.m_action = Action::ShowVersion;
-        // The converter reads HEIC through the same libheif: which photos convert depends on its version.
+        // Which photos convert depends on the version of libheif the decoder reads them with.
         result.m_output = ProgramName + QLatin1Char(' ') + QStringLiteral(QUILLMOOR_VERSION) +
-                          QStringLiteral("\nlibheif ") + HeifPhoto::libheifVersion() + QLatin1Char('\n');
+                          QStringLiteral("\nlibheif ") +
+                          PhotoDecoder::libheifVersion(PhotoDecoder::besideProgram()) + QLatin1Char('\n');
     } else {
         const QStringList given = parser.optionNames();
         for (const QString &name : given) {

@@ -32,6 +32,10 @@ bool ConversionItem::openPhoto()
         refuse(ConversionTexts::NotARegularFile);
         return false;
     }
+    if (photoStatus.st_size == 0) {
+        refuse(ConversionTexts::EmptyFile);
+        return false;
+    }
     ::fcntl(photo, F_SETFL, ::fcntl(photo, F_GETFL) & ~O_NONBLOCK);
     return true;
 }
@@ -115,6 +119,10 @@ QString ConversionItem::failureReason() const
         return ConversionTexts::ConverterStopped.arg(outcome.exitCode);
     if (outcome.exitCode != 0) {
         const QString said = ConversionFailures::ReasonFrom(outcome.errorOutput);
+        // A file that libheif did not take for HEIF and the converter read nothing from either: libheif's
+        // word says more than the converter's "no images defined".
+        if (isDirect() && said.startsWith(ConversionTexts::NoImagesDefined))
+            return ConversionTexts::NotHeifPicture;
         return said.isEmpty() ? ConversionTexts::ConverterFailed.arg(outcome.exitCode) : said;
     }
     return decoderReason;

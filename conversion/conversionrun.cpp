@@ -18,7 +18,6 @@
 #include "platform/eventpump.h"
 #include "platform/shell.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <unistd.h>
@@ -88,7 +87,7 @@ ConversionRun::Job::~Job()
 
 ConversionRun::ConversionRun(ConversionContext context)
     : systemBitness(SystemBitness()),
-      decoderProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/quillmoor-decoder")),
+      decoderProgram(PhotoDecoder::besideProgram()),
       m_context(std::move(context))
 {
 }
@@ -443,8 +442,15 @@ ProcessCommand ConversionRun::commandFor(const Job &job, const ConversionItem &i
 QString ConversionRun::OutputPath(const QString &inputPath, bool option1, const QString &outputFolder)
 {
     const QString folder = option1 ? outputFolder : GetFolderPath(inputPath);
-    return CollapseBackslashes(folder + PathStyle::native().separator +
-                               RemoveExtension(GetFileName(inputPath)) + QStringLiteral(".jpg"));
+    // A JPEG nobody sees converted nothing: a name that would begin with a dot (".heic", a hidden photo)
+    // loses its leading dots.
+    QString name = RemoveExtension(GetFileName(inputPath));
+    qsizetype dots = 0;
+    while (dots < name.size() && name.at(dots) == QLatin1Char('.'))
+        ++dots;
+    if (dots < name.size())
+        name.remove(0, dots);
+    return CollapseBackslashes(folder + PathStyle::native().separator + name + QStringLiteral(".jpg"));
 }
 
 QString ConversionRun::ArgumentText(const QString &inputPath, int quality, const QString &outputPath)

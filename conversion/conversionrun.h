@@ -70,7 +70,7 @@ public:
     int pollIntervalMs = 100;
 
     // The output path of one input: the chosen folder (option 1) or the input's own folder, the input's
-    // name without its last extension, ".jpg".
+    // name without its last extension and without leading dots, ".jpg".
     static QString OutputPath(const QString &inputPath, bool option1, const QString &outputFolder);
     // Everything of the command line after the converter: the quoted input, the quality, the quoted output.
     static QString ArgumentText(const QString &inputPath, int quality, const QString &outputPath);

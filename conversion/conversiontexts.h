@@ -39,6 +39,7 @@ inline const QString NumberedDetail = QStringLiteral("%1: saved as %2");
 // Why an item gave no JPEG.
 inline const QString OutputIsOriginal = QStringLiteral("its JPEG would overwrite the original");
 inline const QString NotARegularFile = QStringLiteral("not a regular file");
+inline const QString EmptyFile = QStringLiteral("the file is empty");
 inline const QString OutputEmpty = QStringLiteral("the converter wrote an empty file");
 inline const QString OutputIncomplete = QStringLiteral("the converter left an incomplete JPEG");
 inline const QString OutputReplaced = QStringLiteral("the new JPEG was replaced by another file");
@@ -62,6 +63,8 @@ inline const QString NoNameLeft = QStringLiteral("no free name is left for its J
 
 // Why a file failed when libheif does not even take it for a HEIF picture.
 inline const QString NotHeifPicture = QStringLiteral("not a HEIF/HEIC picture");
+// What the converter says when it read no picture at all.
+inline const QString NoImagesDefined = QStringLiteral("no images defined");
 
 // Why a photo's decoder or converter gave no JPEG.
 inline const QString DecoderNotStarted = QStringLiteral("the photo decoder could not be started: %1");

@@ -3,6 +3,8 @@
 #include "conversion/conversiontexts.h"
 #include "conversion/runningprocess.h"
 
+#include <QFileInfo>
+#include <QProcess>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -47,6 +49,24 @@ PhotoDecoder::~PhotoDecoder()
 {
     closeControl();
     closeQuietly(m_pixels);
+}
+
+QString PhotoDecoder::besideProgram()
+{
+    // The executable's own folder, known before any application object exists.
+    const QFileInfo executable(QStringLiteral("/proc/self/exe"));
+    return executable.canonicalFilePath().isEmpty()
+               ? QString()
+               : QFileInfo(executable.canonicalFilePath()).absolutePath() + QStringLiteral("/quillmoor-decoder");
+}
+
+QString PhotoDecoder::libheifVersion(const QString &program)
+{
+    QProcess decoder;
+    decoder.start(program, {QStringLiteral("--version")});
+    if (!decoder.waitForFinished(10'000) || decoder.exitCode() != 0)
+        return QStringLiteral("unknown");
+    return QString::fromUtf8(decoder.readAllStandardOutput()).trimmed();
 }
 
 bool PhotoDecoder::start(const QString &program, int photoDescriptor, const DecoderLimits &limits)

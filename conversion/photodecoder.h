@@ -17,9 +17,10 @@ class RunningProcess;
 struct DecoderLimits
 {
     // Address space: a base for the libraries and the photo's headers, and so much per pixel of the photo
-    // (the decoder lowers its own limit to this once it knows the size).
+    // (the decoder lowers its own limit to this once it knows the size). 8-bit photos need 4 to 6 bytes a
+    // pixel, 10- and 12-bit photos without chroma subsampling about 17.
     qint64 baseBytes = 256 * 1024 * 1024;
-    qint64 bytesPerPixel = 10;
+    qint64 bytesPerPixel = 20;
     // The most pixels a photo may have; sets the limit the decoder starts with.
     qint64 maxPixels = 200'000'000;
     int processorSeconds = 300;
@@ -38,6 +39,12 @@ class PhotoDecoder
 public:
     PhotoDecoder();
     ~PhotoDecoder();
+
+    // The program's own decoder, beside its executable.
+    static QString besideProgram();
+    // The version of libheif the decoder reads photos with ("1.19.7"), asked of the decoder; "unknown" when
+    // it does not answer.
+    static QString libheifVersion(const QString &program);
     PhotoDecoder(const PhotoDecoder &) = delete;
     PhotoDecoder &operator=(const PhotoDecoder &) = delete;
 

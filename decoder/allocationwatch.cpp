@@ -31,9 +31,9 @@ void onFault(int)
 {
     if (failed.load(std::memory_order_relaxed)) {
         // Nothing that allocates: only write and _exit are safe here.
-        const bool written = write(STDERR_FILENO, Reasons::NeedsMoreMemory.data(),
-                                   Reasons::NeedsMoreMemory.size()) >= 0 &&
-                             write(STDERR_FILENO, "\n", 1) >= 0;
+        const bool written =
+            write(STDERR_FILENO, Reasons::NeedsMoreMemory.data(), Reasons::NeedsMoreMemory.size()) >= 0 &&
+            write(STDERR_FILENO, "\n", 1) >= 0;
         (void)written;
         _exit(Failure::LimitHit);
     }
@@ -91,7 +91,9 @@ bool anyFailed()
 
 void reportFaultsAfterFailedAllocations()
 {
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_handler = onFault;
     action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);

@@ -23,8 +23,9 @@ bool isKeptLongest(const Exiv2::Exifdatum &tag)
 {
     static const std::set<std::string> keys = {"Exif.Image.Make", "Exif.Image.Model", "Exif.Image.DateTime",
                                                "Exif.Photo.MakerNote"};
-    static const char *const prefixes[] = {"Exif.Photo.Lens", "Exif.Photo.DateTime", "Exif.Photo.OffsetTime",
-                                           "Exif.Photo.SubSecTime", "Exif.GPSInfo.", "Exif.MakerNote."};
+    static const char *const prefixes[] = {"Exif.Photo.Lens",       "Exif.Photo.DateTime",
+                                           "Exif.Photo.OffsetTime", "Exif.Photo.SubSecTime",
+                                           "Exif.GPSInfo.",         "Exif.MakerNote."};
     const std::string key = tag.key();
     return keys.count(key) > 0 || Exiv2::ExifTags::isMakerGroup(tag.groupName()) ||
            std::any_of(std::begin(prefixes), std::end(prefixes),
@@ -71,8 +72,9 @@ bool isVersion(const Exiv2::ExifData &exif, const std::string &key)
 void eraseUncompressedPictureTags(Exiv2::ExifData &exif, const std::string &folder, bool thumbnail)
 {
     static const char *const names[] = {
-        "ImageWidth", "ImageLength", "BitsPerSample", "PhotometricInterpretation", "StripOffsets",
-        "SamplesPerPixel", "RowsPerStrip", "StripByteCounts", "PlanarConfiguration", "YCbCrSubSampling"};
+        "ImageWidth",          "ImageLength",     "BitsPerSample", "PhotometricInterpretation",
+        "StripOffsets",        "SamplesPerPixel", "RowsPerStrip",  "StripByteCounts",
+        "PlanarConfiguration", "YCbCrSubSampling"};
     for (const char *name : names)
         erase(exif, folder + name);
     if (!thumbnail) {
@@ -100,9 +102,8 @@ void conformToJpeg(Exiv2::ExifData &exif, bool hasProfile)
     setResolutionIfMissing(exif, "Exif.Image.");
     if (!holds(exif, "Exif.Image.YCbCrPositioning", {"1", "2"}))
         exif["Exif.Image.YCbCrPositioning"] = uint16_t(1);
-    const bool hasThumbnail = std::any_of(exif.begin(), exif.end(), [](const Exiv2::Exifdatum &tag) {
-        return tag.groupName() == "Thumbnail";
-    });
+    const bool hasThumbnail = std::any_of(
+        exif.begin(), exif.end(), [](const Exiv2::Exifdatum &tag) { return tag.groupName() == "Thumbnail"; });
     if (hasThumbnail && !holds(exif, "Exif.Thumbnail.Compression", {"6"}))
         Exiv2::ExifThumb(exif).erase(); // not a JPEG thumbnail: a JPEG's Exif cannot carry it
     else if (hasThumbnail) {
@@ -117,9 +118,8 @@ void conformToJpeg(Exiv2::ExifData &exif, bool hasProfile)
         setBytes(exif, "Exif.Photo.FlashpixVersion", Exiv2::undefined, "48 49 48 48"); // "0100"
     if (!holds(exif, "Exif.Photo.ColorSpace", {"1", "65535"}))
         exif["Exif.Photo.ColorSpace"] = uint16_t(hasProfile ? 0xFFFF : 1);
-    const bool hasGps = std::any_of(exif.begin(), exif.end(), [](const Exiv2::Exifdatum &tag) {
-        return tag.groupName() == "GPSInfo";
-    });
+    const bool hasGps = std::any_of(exif.begin(), exif.end(),
+                                    [](const Exiv2::Exifdatum &tag) { return tag.groupName() == "GPSInfo"; });
     if (hasGps && !holds(exif, "Exif.GPSInfo.GPSVersionID", {}))
         setBytes(exif, "Exif.GPSInfo.GPSVersionID", Exiv2::unsignedByte, "2 3 0 0");
 }

@@ -5,7 +5,11 @@
 // Why the decoder stops: the exit status and the one line it writes on its error output.
 struct Failure
 {
-    enum Status { Unreadable = 1, LimitHit = 3 };
+    enum Status
+    {
+        Unreadable = 1,
+        LimitHit = 3
+    };
 
     Status status;
     std::string reason;

@@ -5,8 +5,10 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
+#include <cstring>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,13 +22,15 @@ constexpr size_t FileTypeWindow = 4096;
 
 HeifSource::HeifSource()
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (fstat(PhotoDescriptor, &status) != 0 || !S_ISREG(status.st_mode))
         throw Failure{Failure::Unreadable, "the photo is not a regular file"};
     m_size = size_t(status.st_size);
     if (m_size == 0)
         return;
-    void *mapped = mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE, PhotoDescriptor, 0);
+    void *mapped = mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, PhotoDescriptor, 0);
     if (mapped == MAP_FAILED)
         throw Failure{Failure::LimitHit, Reasons::NeedsMoreMemory};
     m_data = static_cast<uint8_t *>(mapped);
@@ -36,6 +40,18 @@ HeifSource::~HeifSource()
 {
     if (m_data)
         munmap(m_data, m_size);
+}
+
+bool HeifSource::zero(size_t offset, size_t size)
+{
+    if (offset > m_size || size > m_size - offset)
+        return false;
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t start = offset / page * page;
+    if (mprotect(m_data + start, offset + size - start, PROT_READ | PROT_WRITE) != 0)
+        return false;
+    std::memset(m_data + offset, 0, size);
+    return true;
 }
 
 bool HeifSource::isHeif() const

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// The photo as the program hands it over: a regular file open for reading on descriptor 0. It is mapped
-// into memory privately (copy-on-write), so that the item gate can hide parts of it from libheif without
-// touching the file; nothing else reads it, and no path is ever opened.
+// The photo as the program hands it over: a regular file open for reading on descriptor 0, mapped into
+// memory for libheif to read without a copy. The mapping is private: the few bytes the item gate changes
+// (zero) stay in this process, the file is never written; no path is ever opened.
 class HeifSource
 {
 public:
@@ -19,7 +19,10 @@ public:
     // hold one (an empty file, a few bytes of text) is no HEIF photo.
     bool isHeif() const;
 
-    uint8_t *data() { return m_data; }
+    // Sets bytes of the mapping to 0 (only the pages they are on become writable copies); false when the
+    // range is outside the file or the pages cannot be copied.
+    bool zero(size_t offset, size_t size);
+
     const uint8_t *data() const { return m_data; }
     size_t size() const { return m_size; }
 

@@ -21,10 +21,10 @@ constexpr uint32_t CodedPictureTypes[] = {fourCc("hvc1"), fourCc("av01"), fourCc
 class Cursor
 {
 public:
-    Cursor(uint8_t *data, size_t size) : m_data(data), m_size(size) {}
+    Cursor(const uint8_t *data, size_t size) : m_data(data), m_size(size) {}
 
     bool ok() const { return m_ok; }
-    uint8_t *position() const { return m_data + m_at; }
+    const uint8_t *position() const { return m_data + m_at; }
     uint64_t number(size_t bytes)
     {
         if (!m_ok || bytes > m_size - m_at) {
@@ -38,7 +38,7 @@ public:
     }
 
 private:
-    uint8_t *m_data;
+    const uint8_t *m_data;
     size_t m_size;
     size_t m_at = 0;
     bool m_ok = true;
@@ -47,12 +47,12 @@ private:
 struct Box
 {
     uint32_t type;
-    uint8_t *content;
+    const uint8_t *content;
     size_t size;
 };
 
 // The boxes one after the other in a region (the file, or a box's content).
-std::vector<Box> boxesIn(uint8_t *data, size_t size)
+std::vector<Box> boxesIn(const uint8_t *data, size_t size)
 {
     std::vector<Box> boxes;
     size_t at = 0;
@@ -75,7 +75,8 @@ std::vector<Box> boxesIn(uint8_t *data, size_t size)
 
 const Box *find(const std::vector<Box> &boxes, uint32_t type)
 {
-    const auto found = std::find_if(boxes.begin(), boxes.end(), [&](const Box &box) { return box.type == type; });
+    const auto found =
+        std::find_if(boxes.begin(), boxes.end(), [&](const Box &box) { return box.type == type; });
     return found == boxes.end() ? nullptr : &*found;
 }
 
@@ -110,7 +111,7 @@ std::map<uint32_t, uint32_t> itemTypes(const Box &iinf)
 struct Location
 {
     uint32_t id = 0;
-    std::vector<uint8_t *> lengthFields;
+    std::vector<const uint8_t *> lengthFields;
     uint64_t totalLength = 0;
 };
 
@@ -129,15 +130,15 @@ std::vector<Location> itemLocations(const Box &iloc, size_t &lengthSize)
         Location location;
         location.id = uint32_t(box.number(version < 2 ? 2 : 4));
         if (version >= 1)
-            box.number(2); // construction method
+            box.number(2);              // construction method
         box.number(2 + baseOffsetSize); // data reference, base offset
         const uint64_t extents = box.number(2);
         for (uint64_t e = 0; box.ok() && e < extents; ++e) {
             box.number(indexSize + offsetSize);
             location.lengthFields.push_back(box.position());
             const uint64_t length = box.number(lengthSize);
-            location.totalLength = location.totalLength + length < length ? UINT64_MAX
-                                                                           : location.totalLength + length;
+            location.totalLength =
+                location.totalLength + length < length ? UINT64_MAX : location.totalLength + length;
         }
         if (box.ok())
             locations.push_back(std::move(location));
@@ -155,21 +156,21 @@ bool isCodedPicture(uint32_t type)
 
 namespace ItemGate {
 
-int hideOversizedItems(uint8_t *file, size_t size)
+std::vector<Field> oversizedItemLengths(const uint8_t *file, size_t size)
 {
     const std::vector<Box> top = boxesIn(file, size);
     const Box *meta = find(top, fourCc("meta"));
     if (!meta || meta->size < 4)
-        return 0;
+        return {};
     const std::vector<Box> children = boxesIn(meta->content + 4, meta->size - 4); // after version, flags
     const Box *iinf = find(children, fourCc("iinf"));
     const Box *iloc = find(children, fourCc("iloc"));
     if (!iloc)
-        return 0;
+        return {};
     const std::map<uint32_t, uint32_t> types = iinf ? itemTypes(*iinf) : std::map<uint32_t, uint32_t>();
     size_t lengthSize = 0;
     uint64_t kept = 0;
-    int hidden = 0;
+    std::vector<Field> fields;
     for (const Location &location : itemLocations(*iloc, lengthSize)) {
         const auto type = types.find(location.id);
         if (type != types.end() && isCodedPicture(type->second))
@@ -178,11 +179,10 @@ int hideOversizedItems(uint8_t *file, size_t size)
             kept += location.totalLength;
             continue;
         }
-        for (uint8_t *field : location.lengthFields)
-            std::fill(field, field + lengthSize, uint8_t(0));
-        ++hidden;
+        for (const uint8_t *field : location.lengthFields)
+            fields.push_back({size_t(field - file), lengthSize});
     }
-    return hidden;
+    return fields;
 }
 
 } // namespace ItemGate

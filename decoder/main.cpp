@@ -164,5 +164,7 @@ int main(int argc, char **argv)
                             error.code() == std::errc::not_enough_memory;
         return failed({memory ? Failure::LimitHit : Failure::Unreadable,
                        memory ? Reasons::NeedsMoreMemory : error.what()});
+    } catch (const std::exception &error) {
+        return failed({Failure::Unreadable, error.what()});
     }
 }

@@ -144,8 +144,8 @@ std::vector<uint8_t> iccProfile(const heif_color_profile_nclx &nclx)
         return {};
     // Unspecified primaries are taken as sRGB's, as viewers do; libheif gives no chromaticities for codes
     // it does not know: those stay without a profile.
-    const cmsCIExyY white = bt709Primaries ? Bt709White
-                                           : cmsCIExyY{nclx.color_primary_white_x, nclx.color_primary_white_y, 1.0};
+    const cmsCIExyY white =
+        bt709Primaries ? Bt709White : cmsCIExyY{nclx.color_primary_white_x, nclx.color_primary_white_y, 1.0};
     const cmsCIExyYTRIPLE primaries =
         bt709Primaries ? Bt709Primaries
                        : cmsCIExyYTRIPLE{{nclx.color_primary_red_x, nclx.color_primary_red_y, 1.0},

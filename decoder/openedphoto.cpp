@@ -15,8 +15,12 @@ OpenedPhoto::OpenedPhoto(HeifSource &source)
     heif_security_limits *limits = heif_context_get_security_limits(m_context.get());
     limits->max_color_profile_size = MaximumProfileSize;
     heif_context_set_max_decoding_threads(m_context.get(), Sandbox::decodingThreads());
-    ItemGate::hideOversizedItems(source.data(), source.size());
-    throwIfFailed(heif_context_read_from_memory_without_copy(m_context.get(), source.data(), source.size(), nullptr));
+    for (const ItemGate::Field &length : ItemGate::oversizedItemLengths(source.data(), source.size())) {
+        if (!source.zero(length.offset, length.size))
+            throw Failure{Failure::LimitHit, Reasons::NeedsMoreMemory};
+    }
+    throwIfFailed(
+        heif_context_read_from_memory_without_copy(m_context.get(), source.data(), source.size(), nullptr));
     heif_image_handle *primary = nullptr;
     throwIfFailed(heif_context_get_primary_image_handle(m_context.get(), &primary));
     m_primary.reset(primary);

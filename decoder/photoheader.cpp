@@ -37,7 +37,8 @@ std::vector<uint8_t> metadataBlock(const heif_image_handle *handle, const char *
     std::vector<heif_item_id> ids(size_t(count), 0);
     heif_image_handle_get_list_of_metadata_block_IDs(handle, type, ids.data(), count);
     for (const heif_item_id id : ids) {
-        if (contentType && std::strcmp(heif_image_handle_get_metadata_content_type(handle, id), contentType) != 0)
+        if (contentType &&
+            std::strcmp(heif_image_handle_get_metadata_content_type(handle, id), contentType) != 0)
             continue;
         const size_t size = heif_image_handle_get_metadata_size(handle, id);
         if (size == 0 || size > PhotoHeaders::MaximumMetadataSize)

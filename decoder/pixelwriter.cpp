@@ -27,9 +27,9 @@ void send(const void *data, size_t size)
 ImagePointer decoded(const heif_image_handle *primary, const PhotoHeader &header)
 {
     const heif_chroma chroma =
-        header.bitDepth == 8 ? (header.hasAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB)
-                             : (header.hasAlpha ? heif_chroma_interleaved_RRGGBBAA_BE
-                                                : heif_chroma_interleaved_RRGGBB_BE);
+        header.bitDepth == 8
+            ? (header.hasAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB)
+            : (header.hasAlpha ? heif_chroma_interleaved_RRGGBBAA_BE : heif_chroma_interleaved_RRGGBB_BE);
     const OptionsPointer options(heif_decoding_options_alloc(), heif_decoding_options_free);
     if (!options)
         throw Failure{Failure::LimitHit, Reasons::NeedsMoreMemory};
@@ -119,8 +119,8 @@ void write(const heif_image_handle *primary, const PhotoHeader &header)
     if (!plane || uint32_t(heif_image_get_width(image.get(), heif_channel_interleaved)) != header.width ||
         uint32_t(heif_image_get_height(image.get(), heif_channel_interleaved)) != header.height)
         throw Failure{Failure::Unreadable, "libheif decoded the photo at a size other than its own"};
-    const std::string start = "P6\n" + std::to_string(header.width) + ' ' + std::to_string(header.height) + '\n' +
-                              std::to_string(header.maxval()) + '\n';
+    const std::string start = "P6\n" + std::to_string(header.width) + ' ' + std::to_string(header.height) +
+                              '\n' + std::to_string(header.maxval()) + '\n';
     send(start.data(), start.size());
     RowConverter rows(image.get(), header);
     const size_t rowSize = size_t(header.width) * 3 * (header.bitDepth > 8 ? 2 : 1);

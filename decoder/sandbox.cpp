@@ -4,18 +4,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstddef>
 #include <malloc.h>
+#include <mutex>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
-#include <unistd.h>
-#include <condition_variable>
-#include <mutex>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -131,8 +131,8 @@ void shutOffFileSystem()
     const long ruleset = syscall(SYS_landlock_create_ruleset, &attributes, attributesSize(abi), 0);
     if (ruleset < 0)
         refused();
-    const bool restricted = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-                            syscall(SYS_landlock_restrict_self, ruleset, 0) == 0;
+    const bool restricted =
+        prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && syscall(SYS_landlock_restrict_self, ruleset, 0) == 0;
     close(int(ruleset));
     if (!restricted)
         refused();

@@ -15,10 +15,12 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-# The program folder holds the executable and exactly the files of dist/.
+# The program folder holds the executable, the photo decoder it starts from there, and exactly the files
+# of dist/.
 [ -x "$prefix/lib/quillmoor/quillmoor" ] || fail "no executable in lib/quillmoor"
+"$prefix/lib/quillmoor/quillmoor-decoder" --version | grep -q '^[0-9]' || fail "no decoder in lib/quillmoor"
 (cd "$source/dist" && find . -type f ! -name .gitkeep | sort) >"$work/want"
-(cd "$prefix/lib/quillmoor" && find . -type f ! -path ./quillmoor | sort) >"$work/got"
+(cd "$prefix/lib/quillmoor" && find . -type f ! -path ./quillmoor ! -path ./quillmoor-decoder | sort) >"$work/got"
 diff "$work/want" "$work/got" || fail "lib/quillmoor does not hold the files of dist/"
 [ -x "$prefix/bin/quillmoor" ] || fail "no launcher in bin"
 

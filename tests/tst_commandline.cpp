@@ -20,16 +20,12 @@ QStringList arguments(const QStringList &rest)
 
 // The version of the libheif that the embedded converter's HEIC coder loads, from the name of the file
 // the dynamic linker finds for it (libheif.so.1.19.7).
-QString converterLibheifVersion()
+// The version of the libheif that the decoder beside the program loads, read from the library's file name.
+QString decoderLibheifVersion()
 {
-    const QRegularExpression coderPath(u"CODER_PATH\\s+(\\S+)"_s);
-    const QString coders = coderPath
-                               .match(ConversionSupport::outputOf(QStringLiteral(EMBEDDED_CONVERTER_FILE),
-                                                                  {u"-list"_s, u"configure"_s}))
-                               .captured(1);
     const QRegularExpression library(u"libheif\\.so\\.\\d+ => (\\S+)"_s);
     const QString path =
-        library.match(ConversionSupport::outputOf(u"ldd"_s, {coders + u"/heic.so"_s})).captured(1);
+        library.match(ConversionSupport::outputOf(u"ldd"_s, {QStringLiteral(QUILLMOOR_DECODER_PATH)})).captured(1);
     const QString fileName = QFileInfo(QFileInfo(path).canonicalFilePath()).fileName();
     return fileName.startsWith(QLatin1String("libheif.so.")) ? fileName.mid(11) : QString();
 }
@@ -248,12 +244,11 @@ private slots:
         QCOMPARE(output.split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
     }
 
-    void versionNamesTheLibheifTheConverterLoads()
+    void versionNamesTheLibheifTheDecoderLoads()
     {
-        const QString version = converterLibheifVersion();
+        const QString version = decoderLibheifVersion();
         QVERIFY(!version.isEmpty());
-        const CommandLine commandLine = CommandLine::parse(arguments({u"--version"_s}), Here);
-        QCOMPARE(commandLine.output(),
+        QCOMPARE(ConversionSupport::outputOf(QStringLiteral(QUILLMOOR_EXECUTABLE), {u"--version"_s}),
                  QStringLiteral("quillmoor " QUILLMOOR_VERSION "\nlibheif %1\n").arg(version));
     }
 

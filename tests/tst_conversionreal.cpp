@@ -176,16 +176,14 @@ private slots:
         QCOMPARE(lines.mid(0, 3), (QStringList{QStringLiteral("Done."), QString(),
                                                QStringLiteral("4 of 7 files could not be converted:")}));
         const QStringList failures = failureLines(fixture.shell.messageTexts().last());
-        QCOMPARE(failures.size(), 4);
-        // What neither the decoder nor the converter takes for a picture is named as such, not by what the
-        // converter says of its output.
-        QCOMPARE(failures.at(0), QStringLiteral("empty.heic: not a HEIF/HEIC picture"));
-        // libheif says why it cannot read a photo, where the converter would only name the output.
-        QCOMPARE(failures.at(1),
-                 QStringLiteral("truncated.heic: Invalid input: No 'meta' box: Cannot read full meta box"));
-        QCOMPARE(failures.at(2), QStringLiteral("text.heic: not a HEIF/HEIC picture"));
-        QCOMPARE(failures.at(3),
-                 QStringLiteral("vanished.heic: the photo could not be opened: No such file or directory"));
+        // libheif says why it cannot read a photo; what is no HEIF picture, the converter says.
+        QCOMPARE(
+            failures,
+            (QStringList{
+                QStringLiteral("empty.heic: the file is empty"),
+                QStringLiteral("truncated.heic: Invalid input: No 'meta' box: Cannot read full meta box"),
+                QStringLiteral("text.heic: not a HEIF/HEIC picture"),
+                QStringLiteral("vanished.heic: the photo could not be opened: No such file or directory")}));
         QCOMPARE(ConversionSupport::decodedSize(fixture.path(QStringLiteral("good.jpg"))), QSize(64, 48));
         QCOMPARE(ConversionSupport::decodedSize(fixture.path(QStringLiteral("good2.jpg"))), QSize(64, 48));
         // A PNG under a HEIC name is still a picture: it is converted.
@@ -233,19 +231,18 @@ private slots:
         };
         fixture.run->start();
 
-        // The item whose JPEG was under way when the folder went keeps it: its JPEG goes through the folder
-        // it was made in, wherever that folder is now. The next one fails, named with the system's reason.
-        const QStringList failures = failureLines(fixture.shell.messageTexts().last());
-        QVERIFY2(!failures.isEmpty() && failures.last().startsWith(QLatin1String("c.heic: ")) &&
-                     failures.last().size() > 10,
-                 qPrintable(failures.join(QLatin1Char('|'))));
-        const QString firstOutput =
-            change == QLatin1String("read-only") ? out : fixture.path(QStringLiteral("moved"));
+        // The JPEG whose converter had started goes into the folder it was started for, wherever that went;
+        // the next finds no folder.
+        const QStringList lines = messageLines(fixture.shell);
+        const bool readOnly = change == QLatin1String("read-only");
+        QCOMPARE(lines.size(), readOnly ? 5 : 4);
+        QCOMPARE(lines.at(2), readOnly ? QStringLiteral("2 of 3 files could not be converted:")
+                                       : QStringLiteral("1 of 3 files could not be converted:"));
+        QVERIFY(lines.last().startsWith(QLatin1String("c.heic: ")));
+        const QString firstOutput = readOnly ? out : fixture.path(QStringLiteral("moved"));
         QCOMPARE(ConversionSupport::decodedSize(firstOutput + QStringLiteral("/a.jpg")), QSize(64, 48));
-        if (change != QLatin1String("read-only")) {
-            QCOMPARE(failures.size(), 1);
+        if (!readOnly)
             QCOMPARE(ConversionSupport::decodedSize(firstOutput + QStringLiteral("/b.jpg")), QSize(64, 48));
-        }
         QFile(out).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 

@@ -46,7 +46,9 @@ private slots:
         QTest::newRow("two dots") << "pictures/a.b.heic" << false << ""
                                   << "pictures/a.b.jpg";
         QTest::newRow("only a leading dot") << "pictures/.heic" << false << ""
-                                            << "pictures/.heic.jpg";
+                                            << "pictures/heic.jpg";
+        QTest::newRow("a hidden photo") << "pictures/.trip.heic" << false << ""
+                                        << "pictures/trip.jpg";
         QTest::newRow("no dot") << "pictures/photo" << false << ""
                                 << "pictures/photo.jpg";
         QTest::newRow("quote and space") << "pictures/q\"u o.heic" << false << ""

@@ -35,7 +35,8 @@ private:
                 const quint16 across = quint16(65535 * x / (size.width() - 1));
                 const quint16 down = quint16(65535 * y / (size.height() - 1));
                 const quint16 alpha = transparent ? quint16(65535 - across) : quint16(65535);
-                picture.setPixelColor(x, y, QColor::fromRgba64(across, down, quint16(65535 - down / 2), alpha));
+                picture.setPixelColor(x, y,
+                                      QColor::fromRgba64(across, down, quint16(65535 - down / 2), alpha));
             }
         }
         return picture;
@@ -65,7 +66,8 @@ private:
             return picture;
         QStringList arguments{picture};
         if (flatten)
-            arguments << u"-background"_s << u"white"_s << u"-alpha"_s << u"remove"_s << u"-alpha"_s << u"off"_s;
+            arguments << u"-background"_s << u"white"_s << u"-alpha"_s << u"remove"_s << u"-alpha"_s
+                      << u"off"_s;
         if (toSrgb && colours.isValid() && TestFiles::writeFile(assigned, colours.iccProfile()))
             arguments << u"-profile"_s << assigned;
         if (toSrgb)
@@ -91,8 +93,14 @@ private:
     }
 
     // The PPM the decoder writes for an 8-bit picture of the size.
-    static QByteArray ppmHeader(QSize size) { return u"P6\n%1 %2\n255\n"_s.arg(size.width()).arg(size.height()).toLatin1(); }
-    static qsizetype ppmSize(QSize size) { return ppmHeader(size).size() + qsizetype(size.width()) * size.height() * 3; }
+    static QByteArray ppmHeader(QSize size)
+    {
+        return u"P6\n%1 %2\n255\n"_s.arg(size.width()).arg(size.height()).toLatin1();
+    }
+    static qsizetype ppmSize(QSize size)
+    {
+        return ppmHeader(size).size() + qsizetype(size.width()) * size.height() * 3;
+    }
 
     static QString exiftool(const QStringList &arguments)
     {
@@ -136,7 +144,8 @@ private slots:
             << deepPicture(size, false)
             << QStringList{u"-b"_s, u"12"_s, u"-p"_s, u"chroma=444"_s, u"--matrix_coefficients=1"_s} + limited
             << 4095u << QColorSpace();
-        QTest::newRow("8-bit, transparent") << transparentPicture(size) << QStringList() << 255u << QColorSpace();
+        QTest::newRow("8-bit, transparent")
+            << transparentPicture(size) << QStringList() << 255u << QColorSpace();
         QTest::newRow("10-bit, transparent")
             << deepPicture(size, true) << QStringList{u"-b"_s, u"10"_s} << 1023u << QColorSpace();
         QTest::newRow("iPhone: tiles, rotated, Display P3 profile, gain map")
@@ -164,7 +173,8 @@ private slots:
         QVERIFY(ConversionSupport::runs(u"heif-dec"_s, {photo, reference}));
         const bool transparent = QImage(reference).hasAlphaChannel();
         const QSize size = QImageReader(reference).size();
-        QCOMPARE(run.size(), (QList<quint32>{quint32(size.width()), quint32(size.height()), maxval, quint32(transparent)}));
+        QCOMPARE(run.size(), (QList<quint32>{quint32(size.width()), quint32(size.height()), maxval,
+                                             quint32(transparent)}));
         const bool oneColourSpace =
             !colours.isValid() && HeicSupport::profileOf(reference) == HeicSupport::profileOf(jpeg);
         const double quality = psnr(onScreen(reference, colours, transparent, !oneColourSpace),
@@ -185,7 +195,8 @@ private slots:
         QVERIFY(ConversionSupport::runs(u"heif-dec"_s, {photo, lossless}));
         const double ourQuality = psnr(lossless, ours);
         const double theirQuality = psnr(lossless, theirs);
-        QVERIFY2(ourQuality >= theirQuality - 0.3, qPrintable(u"%1 dB, heif-dec %2 dB"_s.arg(ourQuality).arg(theirQuality)));
+        QVERIFY2(ourQuality >= theirQuality - 0.3,
+                 qPrintable(u"%1 dB, heif-dec %2 dB"_s.arg(ourQuality).arg(theirQuality)));
     }
 
     void theExifComesBackWholeAndSound_data()
@@ -210,23 +221,30 @@ private slots:
         if (kind != QLatin1String("iphone")) {
             source = path(u"source.exif"_s);
             QFile::remove(source);
-            QStringList tags{u"-Make=Xiaomi"_s, u"-Model=Redmi Note 13"_s, u"-DateTimeOriginal=2024:05:06 07:08:09"_s,
-                             u"-GPSLatitude=48.8584"_s, u"-GPSLatitudeRef=N"_s, u"-GPSLongitude=2.2945"_s,
-                             u"-GPSLongitudeRef=E"_s, u"-Orientation#=6"_s};
+            QStringList tags{u"-Make=Xiaomi"_s,
+                             u"-Model=Redmi Note 13"_s,
+                             u"-DateTimeOriginal=2024:05:06 07:08:09"_s,
+                             u"-GPSLatitude=48.8584"_s,
+                             u"-GPSLatitudeRef=N"_s,
+                             u"-GPSLongitude=2.2945"_s,
+                             u"-GPSLongitudeRef=E"_s,
+                             u"-Orientation#=6"_s};
             if (kind == QLatin1String("description"))
                 tags << u"-ImageDescription="_s + QString(70000, QLatin1Char('x'));
             if (kind == QLatin1String("thumbnail")) {
                 const QString thumbnail = path(u"thumbnail.jpg"_s);
-                QVERIFY(ConversionSupport::runs(ConversionSupport::RealConverter,
-                                                {u"-size"_s, u"320x240"_s, u"plasma:fractal"_s, u"-quality"_s,
-                                                 u"100"_s, thumbnail}));
+                QVERIFY(ConversionSupport::runs(
+                    ConversionSupport::RealConverter,
+                    {u"-size"_s, u"320x240"_s, u"plasma:fractal"_s, u"-quality"_s, u"100"_s, thumbnail}));
                 tags << u"-ThumbnailImage<="_s + thumbnail;
             }
             QVERIFY(ConversionSupport::runs(u"exiftool"_s, QStringList{u"-q"_s, u"-o"_s, source} + tags));
             QByteArray block = TestFiles::readFile(source);
             QVERIFY(block.size() > (kind == QLatin1String("stray header") ? 0 : 65536));
             if (kind == QLatin1String("stray header"))
-                block.prepend(QByteArray("\xFF\xE1\x00\x00" "Exif\0\0", 10));
+                block.prepend(QByteArray("\xFF\xE1\x00\x00"
+                                         "Exif\0\0",
+                                         10));
             photo = path(u"exif.heic"_s);
             QVERIFY(HeicSupport::encodeWithExif(HeicSupport::testPicture(QSize(97, 65)), photo, block));
             if (kind == QLatin1String("stray header")) {
@@ -246,10 +264,17 @@ private slots:
         QVERIFY2(!validation.contains(u"Warning"_s) && validation.contains(u"OK"_s), qPrintable(validation));
         QImageReader reader(jpeg);
         reader.setAutoTransform(false);
-        QCOMPARE(exiftool({u"-s3"_s, u"-n"_s, u"-Orientation"_s, u"-ExifImageWidth"_s, u"-ExifImageHeight"_s, jpeg}),
+        QCOMPARE(exiftool({u"-s3"_s, u"-n"_s, u"-Orientation"_s, u"-ExifImageWidth"_s, u"-ExifImageHeight"_s,
+                           jpeg}),
                  u"1\n%1\n%2\n"_s.arg(reader.size().width()).arg(reader.size().height()));
-        const QStringList kept{u"-a"_s, u"-s"_s, u"-EXIF:Make"_s, u"-EXIF:Model"_s, u"-EXIF:DateTimeOriginal"_s,
-                               u"-EXIF:GPSLatitude"_s, u"-EXIF:GPSLongitude"_s, u"-EXIF:LensModel"_s,
+        const QStringList kept{u"-a"_s,
+                               u"-s"_s,
+                               u"-EXIF:Make"_s,
+                               u"-EXIF:Model"_s,
+                               u"-EXIF:DateTimeOriginal"_s,
+                               u"-EXIF:GPSLatitude"_s,
+                               u"-EXIF:GPSLongitude"_s,
+                               u"-EXIF:LensModel"_s,
                                u"-MakerNotes:all"_s};
         const QString expected = exiftool(kept + QStringList{source});
         // The crafted Exif has a place; the iPhone photo has none, but maker notes.
@@ -273,14 +298,15 @@ private slots:
         QTest::newRow("photo, decoded") << u"photo"_s << none << 'G' << header << 0 << QString();
         QTest::newRow("photo, another answer") << u"photo"_s << none << 'X' << header << 0 << QString();
         QTest::newRow("photo, no answer") << u"photo"_s << none << '\0' << header << 0 << QString();
-        QTest::newRow("first 20 bytes of a photo") << u"20 bytes"_s << none << 'G' << none << 1 << u"Invalid input"_s;
+        QTest::newRow("first 20 bytes of a photo")
+            << u"20 bytes"_s << none << 'G' << none << 1 << u"Invalid input"_s;
         QTest::newRow("first 100 bytes of a photo")
             << u"100 bytes"_s << none << 'G' << none << 1 << u"Invalid input"_s;
         QTest::newRow("text") << u"text"_s << none << 'G' << QStringList{u"NOTH"_s} << 0 << QString();
         QTest::newRow("empty file") << u"empty"_s << none << 'G' << QStringList{u"NOTH"_s} << 0 << QString();
         QTest::newRow("more pixels than the memory limit allows")
-            << u"large photo"_s << QStringList{u"--memory-base"_s, u"1"_s, u"--memory-per-pixel"_s, u"1"_s} << 'G'
-            << header << 3 << u"the photo needs more memory than allowed"_s;
+            << u"large photo"_s << QStringList{u"--memory-base"_s, u"1"_s, u"--memory-per-pixel"_s, u"1"_s}
+            << 'G' << header << 3 << u"the photo needs more memory than allowed"_s;
     }
 
     // Exit status, records, reason and pixels for each way a run can end. A damaged photo ends with
@@ -301,7 +327,8 @@ private slots:
         else if (kind.endsWith(QLatin1String("bytes")))
             QVERIFY(TestFiles::writeFile(photo, iphone.left(kind.section(QLatin1Char(' '), 0, 0).toInt())));
         else
-            QVERIFY(TestFiles::writeFile(photo, kind == QLatin1String("text") ? "Not a photo at all.\n" : ""));
+            QVERIFY(
+                TestFiles::writeFile(photo, kind == QLatin1String("text") ? "Not a photo at all.\n" : ""));
         const DecoderRun run = DecoderPipeline::decode(photo, arguments, answer);
 
         QCOMPARE(run.tags(), tags);
@@ -313,8 +340,9 @@ private slots:
             return;
         QCOMPARE(run.signal, 0);
         QCOMPARE(run.exitStatus, status);
-        QVERIFY2(reason.isEmpty() ? run.errorOutput.isEmpty()
-                                  : run.errorOutput.startsWith(reason.toUtf8()) && run.errorOutput.count('\n') == 1,
+        QVERIFY2(reason.isEmpty()
+                     ? run.errorOutput.isEmpty()
+                     : run.errorOutput.startsWith(reason.toUtf8()) && run.errorOutput.count('\n') == 1,
                  run.errorOutput.constData());
     }
 

@@ -1,5 +1,7 @@
 #include "decoderpipeline.h"
 
+#include "conversionrunfixture.h"
+
 #include "conversionsupport.h"
 #include "testfiles.h"
 
@@ -139,9 +141,8 @@ Decoder startDecoder(const QString &photo, const QStringList &arguments, int pix
         qFatal("The decoder's photo or socket cannot be opened");
     if (pipe2(errors, O_CLOEXEC) != 0)
         qFatal("The decoder's error pipe cannot be made");
-    decoder.process =
-        spawn(QStringList{DecoderPipeline::decoderPath()} + arguments, {file, pixels, errors[1], sockets[1]},
-              addressSpace);
+    decoder.process = spawn(QStringList{DecoderPipeline::decoderPath()} + arguments,
+                            {file, pixels, errors[1], sockets[1]}, addressSpace);
     close(file);
     close(sockets[1]);
     close(errors[1]);
@@ -225,10 +226,33 @@ DecoderRun decode(const QString &photo, const QStringList &arguments, char answe
 
 bool convert(const QString &photo, int quality, const QString &jpeg, DecoderRun *report)
 {
+    // The header the decoder reports, for the test to look at; the JPEG comes from the run itself.
+    if (report)
+        *report = decode(photo, {}, 0);
+    ConversionRunFixture fixture;
+    fixture.quality = quality;
+    fixture.option1 = true;
+    fixture.option2 = false;
+    fixture.text1 = fixture.folder(QStringLiteral("out"));
+    fixture.fileList.Add(photo);
+    fixture.run->start();
+    const QString written = ConversionRun::OutputPath(photo, true, fixture.text1);
+    if (fixture.shell.messageTexts() != QStringList{QStringLiteral("Done.")}) {
+        if (report)
+            report->errorOutput += fixture.shell.messageTexts().join(QLatin1Char('\n')).toUtf8();
+        return false;
+    }
+    QFile::remove(jpeg);
+    return QFile::rename(written, jpeg);
+}
+
+bool convertBare(const QString &photo, int quality, const QString &jpeg, DecoderRun *report)
+{
     DecoderRun run;
     QTemporaryDir profiles;
     int pixels[2];
-    const int output = open(QFile::encodeName(jpeg).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int output =
+        open(QFile::encodeName(jpeg).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (!profiles.isValid() || output < 0 || pipe2(pixels, O_CLOEXEC) != 0)
         qFatal("The converter's files cannot be made");
     Decoder decoder = startDecoder(photo, {}, pixels[1], 0);
@@ -245,12 +269,13 @@ bool convert(const QString &photo, int quality, const QString &jpeg, DecoderRun 
     decoder.finish(run);
     if (run.tags() == QStringList{QStringLiteral("NOTH")} && run.exitStatus == 0) {
         const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
-        converter = spawn(QStringList{ConversionSupport::RealConverter, photo} + tail, {nothing, output, STDERR_FILENO});
+        converter = spawn(QStringList{ConversionSupport::RealConverter, photo} + tail,
+                          {nothing, output, STDERR_FILENO});
         close(nothing);
     }
     close(output);
-    const bool converted = converter > 0 && waitFor(converter) == std::pair{0, 0} &&
-                           (run.exitStatus == 0 && run.signal == 0);
+    const bool converted =
+        converter > 0 && waitFor(converter) == std::pair{0, 0} && (run.exitStatus == 0 && run.signal == 0);
     if (report)
         *report = run;
     return converted;

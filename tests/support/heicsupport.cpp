@@ -1,5 +1,6 @@
 #include "heicsupport.h"
 
+#include "conversion/photodecoder.h"
 #include "conversionsupport.h"
 #include "testfiles.h"
 
@@ -75,7 +76,7 @@ QString copyIphonePhoto(const QString &folder)
 {
     const QString name = QStringLiteral("iphone15pro-ios18-gainmap.heic");
     const QString copy = QDir(folder).filePath(name);
-    if (!QFile::copy(QStringLiteral(QUILLMOOR_SOURCE_DIR "/tests/fixtures/") + name, copy))
+    if (!QFile::copy(iphonePhotoFixture(), copy))
         return {};
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     return copy;
@@ -88,7 +89,8 @@ QString iphonePhotoFixture()
 
 bool libheifReadsIphonePhotos()
 {
-    return QVersionNumber::fromString(QString::fromLatin1(heif_get_version())) >= QVersionNumber(1, 18, 2);
+    return QVersionNumber::fromString(PhotoDecoder::libheifVersion(QStringLiteral(QUILLMOOR_DECODER_PATH))) >=
+           QVersionNumber(1, 18, 2);
 }
 
 bool convert(const QString &input, const QString &output, const QStringList &extra,

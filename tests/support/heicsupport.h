@@ -18,7 +18,7 @@ bool encodeWithExif(const QImage &picture, const QString &path, const QByteArray
 QImage testPicture(QSize size = QSize(96, 64));
 
 // A photo from an iPhone on iOS 18 (Display P3 profile, Exif, an HDR gain map), copied into the folder:
-// tests/fixtures/ keeps the original unchanged. Empty when it could not be copied.
+// the fixture stays as it is. Empty when it could not be copied.
 QString copyIphonePhoto(const QString &folder);
 // That photo in the source tree (tests/fixtures), for tests that only read it.
 QString iphonePhotoFixture();
