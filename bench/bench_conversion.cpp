@@ -1,12 +1,15 @@
-// Measures the conversion run against bare loops of the same converter: what the run adds to the
-// converter's own time on many small pictures (one converter at a time), and how several converters at
-// once compare on photo-sized pictures with a loop of one converter at a time and a loop of one converter
-// per core (xargs -P). It also reports the longest stretch of the run in which the event loop processed
-// nothing, and what writing each JPEG whole (a new file, checked and renamed) and the run's private
-// converter folder cost.
+// Measures the conversion the way a user runs it: the fixture iPhone photo (Display P3 profile, Exif, tiles,
+// a rotation) through the real conversion run, started with the program's own arguments as the window starts
+// it (the decoder, quality 85, the number of converters left to the run), against bare baselines measured in
+// the same rounds:
+//   - one photo: today's converter reading the HEIC itself ("convert in.heic -quality 85 out.jpg"), libheif's
+//     own "heif-dec -q 85 in.heic out.jpg", and the run's decoder and converter without the run (decodepipe);
+//   - a batch of photos: the run with one converter per core against the same decoder and converter
+//     commands run one per core by xargs -P;
+// and what writing each JPEG whole and the run's private converter folder cost without any converter.
+// Each way runs in every round, alternating; the median of the rounds counts.
 //
-// Usage: bench_conversion [small count] [photo count]     (defaults: 40 small of 64x64, 8 photos of
-// 4032x3024) Each way runs a few times, alternating, and the best time of each counts.
+// Usage: bench_conversion [rounds] [batch size]     (defaults: 7 rounds, a batch of 8)
 
 #include "conversion/conversionrun.h"
 #include "conversion/convertercapacity.h"
@@ -19,24 +22,26 @@
 #include "filelist/filelist.h"
 #include "foundation/errortrap.h"
 #include "foundation/windowpointer.h"
+#include "heicsupport.h"
 #include "scriptedshell.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
-#include <sys/resource.h>
-
 namespace {
+
+const QString Decoder = QStringLiteral(QUILLMOOR_DECODER_PATH);
+const QString DecodePipe = QStringLiteral(DECODEPIPE_PATH);
 
 class QuietBar : public ProgressSink
 {
@@ -89,84 +94,191 @@ private:
     qint64 m_longestNs = 0;
 };
 
-bool makePicture(const QString &path, int width, int height)
+double median(QList<double> values)
 {
-    QProcess convert;
-    convert.start(ConversionSupport::RealConverter,
-                  {QStringLiteral("-size"), QStringLiteral("%1x%2").arg(width).arg(height),
-                   QStringLiteral("plasma:fractal"), QStringLiteral("-blur"), QStringLiteral("0x1"), path});
-    return convert.waitForFinished(-1) && convert.exitCode() == 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype middle = values.size() / 2;
+    return values.size() % 2 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
 }
 
-QStringList makeBatch(const QString &folder, int count, int width, int height)
+// The embedded converter with its delegate file and policy in a folder of the benchmark's own, and the
+// environment that makes it read its configuration from there, as a run places and starts it.
+struct BareConverter
 {
-    QDir().mkpath(folder);
-    const QString first = folder + QStringLiteral("/pic1.heic");
-    if (!makePicture(first, width, height))
-        return {};
-    QStringList files = {first};
-    for (int i = 2; i <= count; ++i) {
-        files.append(folder + QStringLiteral("/pic%1.heic").arg(i));
-        QFile::copy(first, files.last());
+    QString folder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+
+    explicit BareConverter(const QString &where) : folder(where)
+    {
+        using namespace ConverterProvisioning;
+        const EmbeddedConverterResources resources;
+        QDir().mkpath(folder);
+        const QString program = folder + QLatin1Char('/') + ConverterFileName;
+        QFile converter(program);
+        converter.open(QIODevice::WriteOnly);
+        converter.write(resources.LoadResData(Converter64));
+        converter.close();
+        converter.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        for (const auto &[number, name] :
+             {std::pair{Delegates64, DelegatesFileName}, {ConverterPolicy, PolicyFileName}}) {
+            QFile file(folder + QLatin1Char('/') + name);
+            file.open(QIODevice::WriteOnly);
+            file.write(resources.LoadResData(number));
+        }
+        environment.insert(QStringLiteral("MAGICK_CONFIGURE_PATH"), folder);
     }
-    return files;
-}
-
-// CPU time of this process and of its finished children, in ms.
-double cpuMs(int who)
-{
-    struct rusage usage = {};
-    getrusage(who, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
-
-struct Measure
-{
-    double runMs = 0;
-    double bareMs = 0;
-    double perCoreMs = 0;
-    double runCpuMs = 0;
-    double longestDelayMs = 0;
-    bool failed = false;
+    QString program() const { return folder + QLatin1Char('/') + ConverterProvisioning::ConverterFileName; }
 };
 
-void keepBest(double &best, double ms)
+// Runs a program to its end; its time in ms, or -1 when it failed.
+double timed(const QString &program, const QStringList &arguments,
+             const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+             const QByteArray &input = QByteArray())
 {
-    best = best > 0 ? qMin(best, ms) : ms;
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, arguments);
+    if (!input.isNull()) {
+        process.write(input);
+        process.closeWriteChannel();
+    }
+    const bool ok = process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
+                    process.exitCode() == 0;
+    const double ms = clock.nsecsElapsed() / 1e6;
+    if (!ok)
+        std::fprintf(stderr, "failed: %s %s\n%s", qPrintable(program),
+                     qPrintable(arguments.join(QLatin1Char(' '))),
+                     process.readAllStandardError().constData());
+    return ok ? ms : -1;
 }
 
-// One headless conversion run of the files with the given number of converters (0: the run chooses).
-// With metered, it measures how long the window's events wait instead of the time.
-void runPass(const QStringList &files, int jobs, Measure &result, bool metered)
+// One conversion run of the files as the window starts it; its time in ms, or -1 when something failed.
+double runPass(const QStringList &files, double *longestDelayMs = nullptr)
 {
     FileList fileList;
     for (const QString &file : files)
         fileList.Add(file);
-    ConversionOptions options{[] { return false; }, [] { return true; }, [] { return QString(); },
-                              [] { return 85; }, [jobs] { return jobs; }};
+    ConversionOptions options;
+    options.option1Selected = [] { return false; };
+    options.option2Selected = [] { return true; };
+    options.outputFolder = [] { return QString(); };
+    options.quality = [] { return 85; };
+    // No --jobs and no Jobs setting: the run takes one converter per core.
+    options.jobs = [] { return 0; };
+    options.keepFileDate = [] { return true; };
     QuietBar bar;
     WindowPointer pointer;
-    ScriptedShell shell; // records the messages, answers nothing
+    ScriptedShell shell;
     ErrorReport report(shell);
     const EmbeddedConverterResources resources;
     ConversionRun run({fileList, options, bar, pointer, shell, report, resources});
-
+    run.decoderProgram = Decoder;
     EventDelayMeter delays;
-    const double selfBefore = cpuMs(RUSAGE_SELF);
-    if (metered)
+    if (longestDelayMs)
         delays.start();
     QElapsedTimer clock;
     clock.start();
     run.start();
-    const double elapsed = clock.nsecsElapsed() / 1e6;
-    if (metered) {
-        result.longestDelayMs = qMax(result.longestDelayMs, delays.stopMs());
-        return;
+    const double ms = clock.nsecsElapsed() / 1e6;
+    if (longestDelayMs)
+        *longestDelayMs = delays.stopMs();
+    if (shell.messageTexts().value(0) != QLatin1String("Done.")) {
+        std::fprintf(stderr, "the run said: %s\n", qPrintable(shell.messageTexts().value(0)));
+        return -1;
     }
-    result.runCpuMs = cpuMs(RUSAGE_SELF) - selfBefore;
-    keepBest(result.runMs, elapsed);
-    result.failed = result.failed || shell.messageTexts().value(0) != QLatin1String("Done.");
+    return ms;
+}
+
+QStringList copies(const QString &photo, const QString &folder, int count)
+{
+    QDir().mkpath(folder);
+    QStringList files;
+    for (int i = 1; i <= count; ++i) {
+        files.append(folder + QStringLiteral("/IMG_%1.HEIC").arg(i, 4, 10, QLatin1Char('0')));
+        QFile::copy(photo, files.last());
+    }
+    return files;
+}
+
+QString jpegBeside(const QString &photo, const QString &tag)
+{
+    return photo.left(photo.lastIndexOf(QLatin1Char('.'))) + QLatin1Char('-') + tag + QStringLiteral(".jpg");
+}
+
+struct Way
+{
+    explicit Way(const char *wayName) : name(wayName) {}
+    const char *name;
+    QList<double> times;
+    bool failed = false;
+    void add(double ms)
+    {
+        failed = failed || ms < 0;
+        times.append(ms);
+    }
+    double value() const { return median(times); }
+};
+
+void onePhoto(const QString &photo, const BareConverter &converter, int rounds)
+{
+    Way run("conversion run (decoder + converter)");
+    Way pipe("decoder + converter without the run");
+    Way convert("convert in.heic -quality 85 out.jpg");
+    Way heifDec("heif-dec -q 85 in.heic out.jpg");
+    const QStringList single = {photo};
+    runPass(single); // warms the files and the libraries
+    for (int round = 0; round < rounds; ++round) {
+        run.add(runPass(single));
+        pipe.add(timed(DecodePipe,
+                       {Decoder, converter.program(), photo, jpegBeside(photo, QStringLiteral("pipe"))},
+                       converter.environment));
+        convert.add(
+            timed(ConversionSupport::RealConverter, {photo, QStringLiteral("-quality"), QStringLiteral("85"),
+                                                     jpegBeside(photo, QStringLiteral("convert"))}));
+        heifDec.add(timed(QStringLiteral("heif-dec"), {QStringLiteral("-q"), QStringLiteral("85"), photo,
+                                                       jpegBeside(photo, QStringLiteral("heifdec"))}));
+    }
+    std::printf("One iPhone photo (4032x3024, Display P3, Exif), median of %d rounds:\n", rounds);
+    for (const Way *way : {&run, &pipe, &convert, &heifDec})
+        std::printf("  %-40s %8.1f ms%s\n", way->name, way->value(), way->failed ? "  (FAILED)" : "");
+    std::printf("  run / convert in.heic   %6.3f  (target at most 0.75)\n", run.value() / convert.value());
+    std::printf("  run / heif-dec          %6.3f  (target at most 1.30)\n", run.value() / heifDec.value());
+    std::printf("  without the run / convert in.heic %6.3f, / heif-dec %6.3f\n",
+                pipe.value() / convert.value(), pipe.value() / heifDec.value());
+}
+
+void batch(const QStringList &files, const BareConverter &converter, int rounds)
+{
+    const int cores = ConverterCapacity::usableCores();
+    QProcessEnvironment environment = converter.environment;
+    // As the run starts several converters at once: one thread each.
+    environment.insert(QStringLiteral("MAGICK_THREAD_LIMIT"), QStringLiteral("1"));
+    QByteArray input;
+    for (const QString &file : files) {
+        for (const QString &argument :
+             {Decoder, converter.program(), file, jpegBeside(file, QStringLiteral("pipe"))})
+            input += QFile::encodeName(argument) + '\0';
+    }
+    Way run("conversion run, one converter per core");
+    Way perCore("xargs -P cores: decoder + converter");
+    for (int round = 0; round < rounds; ++round) {
+        run.add(runPass(files));
+        perCore.add(timed(QStringLiteral("xargs"),
+                          {QStringLiteral("-0"), QStringLiteral("-n"), QStringLiteral("4"),
+                           QStringLiteral("-P"), QString::number(cores), DecodePipe},
+                          environment, input));
+    }
+    double longestDelayMs = 0;
+    runPass(files, &longestDelayMs);
+    std::printf("A batch of %lld iPhone photos, %d usable cores, median of %d rounds:\n",
+                qlonglong(files.size()), cores, rounds);
+    for (const Way *way : {&run, &perCore})
+        std::printf("  %-40s %8.1f ms%s\n", way->name, way->value(), way->failed ? "  (FAILED)" : "");
+    std::printf("  run / per-core loop     %6.3f  (target at most 1.10)\n", run.value() / perCore.value());
+    std::printf("  longest stretch without event processing during the run: %.1f ms\n", longestDelayMs);
 }
 
 // Writes the converter files into a new converter folder, as a run does.
@@ -180,123 +292,12 @@ void provision(RunFolder &folder)
     folder.writeFile(PolicyFileName, resources.LoadResData(ConverterPolicy), false);
 }
 
-// The converter placed once in a folder of its own, as the run places it.
-struct BareConverter
-{
-    RunFolder folder;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-
-    BareConverter()
-    {
-        provision(folder);
-        environment.insert(QStringLiteral("MAGICK_CONFIGURE_PATH"), folder.path());
-    }
-    QString program() const { return folder.filePath(ConverterProvisioning::ConverterFileName); }
-    // The converter's arguments for one file: its JPEG written straight to its name.
-    static QStringList arguments(const QString &file)
-    {
-        return {QStringLiteral("-define"),
-                QStringLiteral("filename:literal=true"),
-                file,
-                QStringLiteral("-quality"),
-                QStringLiteral("85"),
-                QFileInfo(file).absolutePath() + QStringLiteral("/bare-") + QFileInfo(file).baseName() +
-                    QStringLiteral(".jpg")};
-    }
-};
-
-// The same conversions, one converter after the other.
-void barePass(const QStringList &files, Measure &result)
-{
-    const BareConverter converter;
-    QElapsedTimer clock;
-    clock.start();
-    for (const QString &file : files) {
-        QProcess process;
-        process.setProcessEnvironment(converter.environment);
-        process.start(converter.program(), BareConverter::arguments(file));
-        process.waitForFinished(-1);
-    }
-    keepBest(result.bareMs, clock.nsecsElapsed() / 1e6);
-}
-
-// The same conversions, one converter per core at a time (xargs -P), each on one thread as the run's are.
-void perCorePass(const QStringList &files, Measure &result)
-{
-    BareConverter converter;
-    converter.environment.insert(QStringLiteral("MAGICK_THREAD_LIMIT"), QStringLiteral("1"));
-    QByteArray input;
-    qsizetype argumentCount = 0;
-    for (const QString &file : files) {
-        const QStringList arguments = BareConverter::arguments(file);
-        argumentCount = arguments.size();
-        for (const QString &argument : arguments)
-            input += QFile::encodeName(argument) + '\0';
-    }
-    QProcess xargs;
-    xargs.setProcessEnvironment(converter.environment);
-    QElapsedTimer clock;
-    clock.start();
-    xargs.start(QStringLiteral("xargs"),
-                {QStringLiteral("-0"), QStringLiteral("-n"), QString::number(argumentCount),
-                 QStringLiteral("-P"), QString::number(ConverterCapacity::usableCores()),
-                 converter.program()});
-    xargs.write(input);
-    xargs.closeWriteChannel();
-    xargs.waitForFinished(-1);
-    keepBest(result.perCoreMs, clock.nsecsElapsed() / 1e6);
-}
-
-// Alternates the ways a few times and keeps the best time of each: the machine is shared.
-Measure measure(const QStringList &files, int jobs, int rounds, bool perCore)
-{
-    Measure result;
-    runPass(files, jobs, result, false); // warms the files and the converter's libraries
-    result = Measure();
-    for (int round = 0; round < rounds; ++round) {
-        barePass(files, result);
-        if (perCore)
-            perCorePass(files, result);
-        runPass(files, jobs, result, false);
-    }
-    runPass(files, jobs, result, true);
-    return result;
-}
-
-void reportOverhead(int count, const Measure &m)
-{
-    std::printf("Small pictures (64x64), one converter at a time: %d files\n", count);
-    std::printf("  conversion run  %9.1f ms\n", m.runMs);
-    std::printf("  bare loop       %9.1f ms\n", m.bareMs);
-    std::printf("  ratio           %9.3f  (%+.1f%% added)\n", m.runMs / m.bareMs,
-                (m.runMs / m.bareMs - 1) * 100);
-    std::printf("  added per file  %9.2f ms\n", (m.runMs - m.bareMs) / count);
-    std::printf("  CPU time of the run itself (one round): %.1f ms\n", m.runCpuMs);
-    std::printf("  longest stretch without event processing: %.1f ms\n", m.longestDelayMs);
-    if (m.failed)
-        std::printf("  WARNING: the run reported failures\n");
-}
-
-void reportParallel(int count, const Measure &m)
-{
-    std::printf("Photos (4032x3024), converters chosen by the run (%d usable cores): %d files\n",
-                ConverterCapacity::usableCores(), count);
-    std::printf("  conversion run                 %9.1f ms\n", m.runMs);
-    std::printf("  bare loop, one at a time       %9.1f ms   run/loop     %.3f (target at most 0.80)\n",
-                m.bareMs, m.runMs / m.bareMs);
-    std::printf("  bare loop, one per core        %9.1f ms   run/per-core %.3f (target at most 1.10)\n",
-                m.perCoreMs, m.runMs / m.perCoreMs);
-    std::printf("  CPU time of the run itself (one round): %.1f ms\n", m.runCpuMs);
-    std::printf("  longest stretch without event processing: %.1f ms\n", m.longestDelayMs);
-    if (m.failed)
-        std::printf("  WARNING: the run reported failures\n");
-}
-
 // What writing each JPEG whole and the run's own converter folder cost, without any converter.
 void reportSafetyCosts(const QString &folder)
 {
     constexpr int Files = 1000;
     const QByteArray jpeg = QByteArray("\xFF\xD8\xFF") + QByteArray(200 * 1024, 'x') + QByteArray("\xFF\xD9");
+    QDir().mkpath(folder);
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < Files; ++i) {
@@ -327,24 +328,24 @@ void reportSafetyCosts(const QString &folder)
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    const int smallCount = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 40;
-    const int photoCount = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 8;
+    const int rounds = qMax(5, argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 7);
+    const int batchSize = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 8;
     QTemporaryDir sandbox;
     QDir(sandbox.path()).mkpath(QStringLiteral("temp"));
     qputenv("TEMP", sandbox.filePath(QStringLiteral("temp")).toLocal8Bit());
-
-    std::printf("Making the pictures...\n");
-    std::fflush(stdout);
-    const QStringList small = makeBatch(sandbox.filePath(QStringLiteral("small")), smallCount, 64, 64);
-    const QStringList photos = makeBatch(sandbox.filePath(QStringLiteral("photos")), photoCount, 4032, 3024);
-    if (small.size() != smallCount || photos.size() != photoCount) {
-        std::fprintf(stderr, "Could not make the pictures\n");
+    const QString photo = HeicSupport::copyIphonePhoto(sandbox.path());
+    if (photo.isEmpty()) {
+        std::fprintf(stderr, "Could not copy the fixture photo\n");
         return 1;
     }
-    reportSafetyCosts(sandbox.filePath(QStringLiteral("small")));
+    if (ConversionSupport::outputOf(Decoder, {QStringLiteral("--version")}).trimmed().isEmpty())
+        std::printf("WARNING: %s is a stand-in that reads no photo: the converter reads the HEIC itself\n",
+                    qPrintable(Decoder));
+    reportSafetyCosts(sandbox.filePath(QStringLiteral("safety")));
     std::fflush(stdout);
-    reportOverhead(smallCount, measure(small, 1, 3, false));
+    const BareConverter converter(sandbox.filePath(QStringLiteral("converter")));
+    onePhoto(copies(photo, sandbox.filePath(QStringLiteral("one")), 1).first(), converter, rounds);
     std::fflush(stdout);
-    reportParallel(photoCount, measure(photos, 0, 2, true));
+    batch(copies(photo, sandbox.filePath(QStringLiteral("batch")), batchSize), converter, rounds);
     return 0;
 }

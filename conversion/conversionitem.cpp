@@ -50,10 +50,24 @@ void ConversionItem::closePhoto()
 void ConversionItem::refuse(const QString &reason)
 {
     refusal = reason;
-    stage = Stage::Ended;
+    end();
     closePhoto();
     if (decoder)
         decoder->cancel();
+}
+
+void ConversionItem::end()
+{
+    if (stage != Stage::Ended && decoder)
+        endedAfter = decoder->elapsed();
+    stage = Stage::Ended;
+}
+
+qint64 ConversionItem::elapsed() const
+{
+    if (stage == Stage::Ended && endedAfter >= 0)
+        return endedAfter;
+    return decoder ? decoder->elapsed() : 0;
 }
 
 bool ConversionItem::update()
@@ -65,20 +79,20 @@ bool ConversionItem::update()
             return true;
         }
         if (decoder->hasEnded()) {
-            stage = Stage::Ended;
+            end();
             return true;
         }
         return false;
     case Stage::Ready:
         // A decoder waiting to be told to go ends only when something went wrong.
         if (!isDirect() && decoder->hasEnded()) {
-            stage = Stage::Ended;
+            end();
             return true;
         }
         return false;
     case Stage::Converting:
         if (process->hasEnded() && decoder->hasEnded()) {
-            stage = Stage::Ended;
+            end();
             return true;
         }
         return false;

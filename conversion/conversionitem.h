@@ -42,6 +42,8 @@ struct ConversionItem
     struct stat photoStatus = {};
     // What its decoder and converter are expected to need, for deciding how many run at once.
     qint64 memoryNeed = 0;
+    // Milliseconds from its decoder's start to its end, once it has ended: the wait an item shown late had.
+    qint64 endedAfter = -1;
     // Why it gets no converter at all (its JPEG would be the original itself, it is no regular file...).
     QString refusal;
     std::unique_ptr<PhotoDecoder> decoder;
@@ -53,6 +55,8 @@ struct ConversionItem
     bool openPhoto();
     void closePhoto();
     void refuse(const QString &reason);
+    // Its outcome is known: it takes no more time.
+    void end();
 
     // It holds a converter slot: its decoder or converter is at work, or waits to convert.
     bool isRunning() const { return stage != Stage::Ended && (decoder || process); }
@@ -60,6 +64,8 @@ struct ConversionItem
     bool isDirect() const { return decoder && decoder->header().notHeif; }
     // The decoder failed, or both ended: moves the stage on; true when it changed.
     bool update();
+    // How long it has taken so far, from its decoder's start; up to its end once it has ended.
+    qint64 elapsed() const;
 
     // Why it gave no JPEG, in the user's words; empty when its converter succeeded.
     QString failureReason() const;

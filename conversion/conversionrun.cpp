@@ -375,11 +375,12 @@ void ConversionRun::waitFor(Job &job, ConversionItem &item)
         return;
     ProgressSink &bar = m_context.progressBar;
     ProcessRunner runner;
+    runner.pollIntervalMs = pollIntervalMs;
     ProcessRunner::WaitHooks hooks;
     hooks.woken = [&job] { return job.woken; };
     hooks.serve = [this, &job] { serve(job); };
-    // An item that started before its turn has had its polls already.
-    hooks.polls = int(item.decoder->elapsed() / runner.pollIntervalMs);
+    // An item that started before its turn has had its polls already, up to its end when it has ended.
+    hooks.polls = int(item.elapsed() / runner.pollIntervalMs);
     runner.WaitUntil([&item] { return item.stage == ConversionItem::Stage::Ended; }, &bar, bar.barText(),
                      bar.barPosition(), m_context.fileList.Count(), hooks);
     serve(job);

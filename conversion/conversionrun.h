@@ -65,6 +65,9 @@ public:
     // The photo decoder: the program's own, beside its executable.
     QString decoderProgram;
     DecoderLimits decoderLimits;
+    // How long the wait for an item sleeps at most between looks at the window's events; the bar's count
+    // and creep go by these polls.
+    int pollIntervalMs = 100;
 
     // The output path of one input: the chosen folder (option 1) or the input's own folder, the input's
     // name without its last extension and without leading dots, ".jpg".

@@ -17,20 +17,8 @@ constexpr qint64 ConverterBase = 64 * 1024 * 1024;
 constexpr qint64 DecoderBytesPerPixel = 9;
 constexpr qint64 DecoderBase = 32 * 1024 * 1024;
 
-} // namespace
-
-int usableCores()
-{
-#ifdef Q_OS_LINUX
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    if (::sched_getaffinity(0, sizeof(cores), &cores) == 0)
-        return qMax(1, CPU_COUNT(&cores));
-#endif
-    return qMax(1, QThread::idealThreadCount());
-}
-
-qint64 availableMemory()
+// What the system can give without swapping, from the kernel's own estimate.
+qint64 systemMemory()
 {
     QFile meminfo(QStringLiteral("/proc/meminfo"));
     if (!meminfo.open(QIODevice::ReadOnly))
@@ -46,6 +34,31 @@ qint64 availableMemory()
         }
     }
     return -1;
+}
+
+MemorySource g_memorySource = systemMemory;
+
+} // namespace
+
+int usableCores()
+{
+#ifdef Q_OS_LINUX
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (::sched_getaffinity(0, sizeof(cores), &cores) == 0)
+        return qMax(1, CPU_COUNT(&cores));
+#endif
+    return qMax(1, QThread::idealThreadCount());
+}
+
+qint64 availableMemory()
+{
+    return g_memorySource();
+}
+
+void setMemorySource(MemorySource source)
+{
+    g_memorySource = source ? source : systemMemory;
 }
 
 qint64 memoryFor(qint64 pixelCount)

@@ -10,6 +10,10 @@ namespace ConverterCapacity {
 int usableCores();
 // The memory the system can give without swapping, in bytes; -1 when it cannot tell.
 qint64 availableMemory();
+// Where availableMemory() gets its figure: the system's (/proc/meminfo) unless a test sets a source of its
+// own; nullptr sets the system's back.
+using MemorySource = qint64 (*)();
+void setMemorySource(MemorySource source);
 // What one converter needs for a photo of that many pixels (0 when unknown): its pixels at 16 bits a
 // channel, RGBA, and the converter's own base.
 qint64 memoryFor(qint64 pixelCount);

@@ -27,12 +27,20 @@ constexpr off_t RoomNeeded = 64 * 1024;
 // The permissions a new file gets from this user's umask, as the converter's own files would.
 mode_t newFileMode()
 {
-    static const mode_t mode = [] {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        return mode_t(0666 & ~mask);
-    }();
-    return mode;
+    // Read as it is now, without changing it: another thread may be making a file at this moment.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        while (!status.atEnd()) {
+            const QByteArray line = status.readLine();
+            bool ok = false;
+            const uint mask = line.startsWith("Umask:") ? line.mid(6).trimmed().toUInt(&ok, 8) : 0;
+            if (ok)
+                return mode_t(0666 & ~mask);
+        }
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mode_t(0666 & ~mask);
 }
 
 bool readAt(int fd, unsigned char *bytes, size_t count, off_t offset)

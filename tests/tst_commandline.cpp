@@ -83,6 +83,54 @@ private slots:
         QCOMPARE(commandLine.exitCode(), 0);
     }
 
+    // --jobs N (-j N, --jobs=N) asks for that many converters at once; without it the window's setting or
+    // the program decides (0).
+    void jobsAsksForThatManyConverters_data()
+    {
+        QTest::addColumn<QStringList>("given");
+        QTest::addColumn<int>("jobs");
+        QTest::addColumn<QStringList>("paths");
+        QTest::newRow("none") << QStringList{u"a.heic"_s} << 0 << QStringList{Here + u"/a.heic"_s};
+        QTest::newRow("--jobs 1") << QStringList{u"--jobs"_s, u"1"_s, u"a.heic"_s} << 1
+                                  << QStringList{Here + u"/a.heic"_s};
+        QTest::newRow("--jobs 3 after the paths")
+            << QStringList{u"a.heic"_s, u"b.heic"_s, u"--jobs"_s, u"3"_s} << 3
+            << QStringList{Here + u"/a.heic"_s, Here + u"/b.heic"_s};
+        QTest::newRow("-j 2") << QStringList{u"-j"_s, u"2"_s} << 2 << QStringList{};
+        QTest::newRow("--jobs=12") << QStringList{u"--jobs=12"_s, u"a.heic"_s} << 12
+                                   << QStringList{Here + u"/a.heic"_s};
+    }
+
+    void jobsAsksForThatManyConverters()
+    {
+        QFETCH(QStringList, given);
+        QFETCH(int, jobs);
+        QFETCH(QStringList, paths);
+        const CommandLine commandLine = CommandLine::parse(arguments(given), Here);
+        QCOMPARE(commandLine.action(), CommandLine::Action::Run);
+        QCOMPARE(commandLine.jobs(), jobs);
+        QCOMPARE(commandLine.paths(), paths);
+    }
+
+    void jobsTakesAWholeNumberFromOneUp_data()
+    {
+        QTest::addColumn<QStringList>("given");
+        QTest::newRow("0") << QStringList{u"--jobs"_s, u"0"_s};
+        QTest::newRow("negative") << QStringList{u"--jobs=-2"_s};
+        QTest::newRow("not a number") << QStringList{u"--jobs"_s, u"many"_s, u"a.heic"_s};
+        QTest::newRow("missing") << QStringList{u"--jobs"_s};
+    }
+
+    void jobsTakesAWholeNumberFromOneUp()
+    {
+        QFETCH(QStringList, given);
+        const CommandLine commandLine = CommandLine::parse(arguments(given), Here);
+        QCOMPARE(commandLine.action(), CommandLine::Action::Fail);
+        QCOMPARE(commandLine.exitCode(), 2);
+        QVERIFY2(commandLine.output().startsWith(u"quillmoor: "_s), qPrintable(commandLine.output()));
+        QVERIFY(commandLine.paths().isEmpty());
+    }
+
     // The user hears which of Qt's options were ignored.
     void qtOptionsAreNamedAsIgnored()
     {

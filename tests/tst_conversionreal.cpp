@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 // The conversion run with the real ImageMagick converter that the build embeds, on pictures the tests make.
+using ConversionSupport::failureLines;
+
 namespace {
 
 QStringList filesIn(const QString &folder)
@@ -75,6 +77,33 @@ private slots:
         QCOMPARE(ConversionSupport::decodedSize(fixture.path(second)), QSize(40, 30));
         QCOMPARE(filesIn(fixture.path(QStringLiteral("out"))).size(), option1 ? 2 : 0);
         QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
+        QVERIFY(fixture.shell.errorReports().isEmpty());
+        QVERIFY(fixture.converterFolderFiles().isEmpty());
+    }
+
+    // Whatever the system's bitness is taken to be, the run's converter is one that runs here: a 64-bit
+    // system has no 32-bit build, so both of its converter resources hold the native one.
+    void everyBitnessConvertsWithTheEmbeddedConverter_data()
+    {
+        QTest::addColumn<QString>("bitness");
+        QTest::newRow("the system's own") << QString();
+        QTest::newRow("64") << QStringLiteral("64");
+        QTest::newRow("32") << QStringLiteral("32");
+        QTest::newRow("empty") << QStringLiteral("");
+    }
+
+    void everyBitnessConvertsWithTheEmbeddedConverter()
+    {
+        QFETCH(QString, bitness);
+        ConversionRunFixture fixture;
+        fixture.addPicture(QStringLiteral("IMG_0001.HEIC"), QSize(40, 30));
+        fixture.addInput(QStringLiteral("notes.heic"), "just some text\n");
+        if (!bitness.isNull())
+            fixture.run->systemBitness = bitness;
+        fixture.run->start();
+
+        QCOMPARE(ConversionSupport::decodedSize(fixture.path(QStringLiteral("IMG_0001.jpg"))), QSize(40, 30));
+        QCOMPARE(failureLines(fixture.shell.messageTexts().value(0)).size(), 1);
         QVERIFY(fixture.shell.errorReports().isEmpty());
         QVERIFY(fixture.converterFolderFiles().isEmpty());
     }
@@ -146,13 +175,15 @@ private slots:
         const QStringList lines = messageLines(fixture.shell);
         QCOMPARE(lines.mid(0, 3), (QStringList{QStringLiteral("Done."), QString(),
                                                QStringLiteral("4 of 7 files could not be converted:")}));
-        QCOMPARE(lines.size(), 7);
+        const QStringList failures = failureLines(fixture.shell.messageTexts().last());
         // libheif says why it cannot read a photo; what is no HEIF picture, the converter says.
-        QCOMPARE(lines.at(3), QStringLiteral("empty.heic: the file is empty"));
-        QCOMPARE(lines.at(4), QStringLiteral("truncated.heic: Invalid input: No 'meta' box: Cannot read full meta box"));
-        QVERIFY2(lines.at(4).contains(QLatin1String("Invalid input")), qPrintable(lines.at(4)));
-        QCOMPARE(lines.at(5), QStringLiteral("text.heic: not a HEIF/HEIC picture"));
-        QCOMPARE(lines.at(6), QStringLiteral("vanished.heic: the photo could not be opened: No such file or directory"));
+        QCOMPARE(
+            failures,
+            (QStringList{
+                QStringLiteral("empty.heic: the file is empty"),
+                QStringLiteral("truncated.heic: Invalid input: No 'meta' box: Cannot read full meta box"),
+                QStringLiteral("text.heic: not a HEIF/HEIC picture"),
+                QStringLiteral("vanished.heic: the photo could not be opened: No such file or directory")}));
         QCOMPARE(ConversionSupport::decodedSize(fixture.path(QStringLiteral("good.jpg"))), QSize(64, 48));
         QCOMPARE(ConversionSupport::decodedSize(fixture.path(QStringLiteral("good2.jpg"))), QSize(64, 48));
         // A PNG under a HEIC name is still a picture: it is converted.
@@ -172,6 +203,7 @@ private slots:
         QTest::newRow("read-only") << "read-only";
     }
 
+    // The output folder is moved away, replaced by a file or made read-only while the second item converts.
     void anOutputFolderThatFailsAfterTheStart()
     {
         QFETCH(QString, change);
@@ -225,17 +257,21 @@ private slots:
         const QStringList lines = messageLines(fixture.shell);
         QVERIFY2(lines.size() == 3 + 10 + 1, qPrintable(lines.join(QLatin1Char('|'))));
         QCOMPARE(lines.at(2), QStringLiteral("12 of 13 files could not be converted:"));
-        QCOMPARE(lines.at(3), QStringLiteral("missing1.heic: the photo could not be opened: No such file or directory"));
-        QVERIFY(lines.at(12).startsWith(QLatin1String("missing10.heic: ")));
-        QCOMPARE(lines.last(), QStringLiteral("and 2 more."));
+        const QString notOpened =
+            QStringLiteral(": the photo could not be opened: No such file or directory");
+        QStringList failures;
+        for (int i = 1; i <= 10; ++i)
+            failures.append(QStringLiteral("missing%1.heic").arg(i) + notOpened);
+        failures.append(QStringLiteral("and 2 more."));
+        QCOMPARE(failureLines(fixture.shell.messageTexts().last()), failures);
         QVERIFY(QFile::exists(fixture.path(QStringLiteral("good.jpg"))));
         // The details hold every failure by its full path, to be read and copied whole, under a heading of
         // their own: the message is not repeated.
         const QStringList details = fixture.shell.messages.last().details.split(QLatin1Char('\n'));
         QCOMPARE(details.size(), 1 + 12);
         QCOMPARE(details.first(), QStringLiteral("Could not be converted:"));
-        QVERIFY(details.at(1).startsWith(fixture.path(QStringLiteral("missing1.heic: "))));
-        QVERIFY(details.last().startsWith(fixture.path(QStringLiteral("missing12.heic: "))));
+        QCOMPARE(details.at(1), fixture.path(QStringLiteral("missing1.heic")) + notOpened);
+        QCOMPARE(details.last(), fixture.path(QStringLiteral("missing12.heic")) + notOpened);
     }
 
     void whatOthersPlantInTheTemporaryFolderIsNeverUsed()

@@ -6,8 +6,9 @@
 
 #include <sys/stat.h>
 
-// The conversion run with a stand-in converter: command lines, output names, progress, messages,
-// provisioning and failures of its own steps.
+// The conversion run with a stand-in converter, one item at a time: what the converter receives, output
+// names, progress, messages, provisioning and failures of its own steps. Several converters at once:
+// tst_conversionatonce.
 namespace {
 
 const QString FakeConverter = QStringLiteral(FAKECONVERTER_PATH);
@@ -17,61 +18,11 @@ QString quoted(const QString &text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-// Lists a small input file (the stand-in converter does not read it); its path, or empty when it could not
-// be made (it is listed all the same).
-QString addInput(ConversionRunFixture &fixture, const QString &relative)
+// The names of the files in a folder, hidden ones too.
+QStringList filesIn(const QString &folder)
 {
-    const QString input = fixture.path(relative);
-    fixture.fileList.Add(input);
-    if (TestFiles::writeFile(input, "heic"))
-        return input;
-    qWarning("Could not make %s", qPrintable(input));
-    return QString();
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
-
-// When each converter started and ended, from the stand-in's record: input name to [start, end] in ms.
-struct ConverterSpan
-{
-    qint64 start = 0;
-    qint64 end = 0;
-};
-
-QHash<QString, ConverterSpan> converterSpans(const QString &record)
-{
-    QHash<QString, ConverterSpan> spans;
-    const QList<QByteArray> lines = TestFiles::readFile(record).split('\n');
-    for (const QByteArray &line : lines) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() < 3)
-            continue;
-        ConverterSpan &span = spans[QFileInfo(QFile::decodeName(fields.at(2))).fileName()];
-        (fields.at(0) == "start" ? span.start : span.end) = fields.at(1).toLongLong();
-    }
-    return spans;
-}
-
-// The most converters that ran at one moment.
-int mostAtOnce(const QHash<QString, ConverterSpan> &spans)
-{
-    int most = 0;
-    for (const ConverterSpan &span : spans) {
-        int atOnce = 0;
-        for (const ConverterSpan &other : spans)
-            atOnce += other.start <= span.start && span.start < other.end ? 1 : 0;
-        most = qMax(most, atOnce);
-    }
-    return most;
-}
-
-// What a run showed and left behind, to compare runs with different numbers of converters.
-struct RunRecord
-{
-    QStringList barTexts;
-    QList<double> positions;
-    QStringList messages;
-    QStringList commandLines;
-    QStringList outputs;
-};
 
 } // namespace
 
@@ -112,34 +63,44 @@ private slots:
         QFETCH(QString, output);
         ConversionRunFixture fixture(FakeConverter);
         fixture.folder(QStringLiteral("out"));
-        const QString inputPath = addInput(fixture, input);
+        const QString inputPath = fixture.addInput(input);
         const QString outputPath = fixture.path(output);
         fixture.option1 = option1;
         fixture.option2 = !option1;
         fixture.text1 = fixture.path(text1);
+        const QString log = fixture.path(QStringLiteral("calls.log"));
+        const QString place = fixture.path(QStringLiteral("place.log"));
+        EnvironmentGuard calls("FAKECONVERTER_LOG", log.toLocal8Bit());
+        EnvironmentGuard where("FAKECONVERTER_PLACE", place.toLocal8Bit());
         fixture.run->start();
 
-        QCOMPARE(fixture.commands.size(), 1);
-        const ProcessCommand &command = fixture.commands.first();
-        // The converter runs from a private folder of the run's own inside TEMP.
-        const QFileInfo converter(command.program);
+        // What the converter received: the photo by its absolute path, read as a file and never as an
+        // instruction, the slider's quality, and its JPEG to its standard output.
+        QCOMPARE(ConversionSupport::converterCalls(log),
+                 (QList<QStringList>{{QStringLiteral("-define"), QStringLiteral("filename:literal=true"),
+                                      inputPath, QStringLiteral("-quality"), QStringLiteral("85"),
+                                      QStringLiteral("jpg:-")}}));
+        // It ran from a private folder of the run's own inside TEMP, and read its configuration from there.
+        const QStringList ran = QString::fromLocal8Bit(TestFiles::readFile(place)).split(QLatin1Char('\n'));
+        const QFileInfo converter(ran.value(0));
         QCOMPARE(converter.fileName(), QStringLiteral("convert.exe"));
         QCOMPARE(QFileInfo(converter.absolutePath()).absolutePath(), fixture.tempFolder());
         QVERIFY(QFileInfo(converter.absolutePath()).fileName().startsWith(QStringLiteral("quillmoor-run-")));
-        QCOMPARE(command.environment.value(QStringLiteral("MAGICK_CONFIGURE_PATH")),
-                 converter.absolutePath());
-        QCOMPARE(command.commandLine, quoted(command.program) + QLatin1Char(' ') + quoted(inputPath) +
-                                          QStringLiteral(" -quality 85 ") + quoted(outputPath));
-        // It writes a new file of its own beside the output, which becomes the JPEG once complete.
-        QCOMPARE(command.arguments.mid(0, 5),
-                 (QStringList{QStringLiteral("-define"), QStringLiteral("filename:literal=true"), inputPath,
-                              QStringLiteral("-quality"), QStringLiteral("85")}));
-        const QFileInfo written(command.arguments.last());
-        QCOMPARE(written.absolutePath(), QFileInfo(outputPath).absolutePath());
-        QVERIFY(written.fileName().startsWith(QLatin1Char('.')));
-        QVERIFY(written.fileName().endsWith(QStringLiteral(".jpg")));
-        QVERIFY(!written.exists());
+        QCOMPARE(ran.value(1), converter.absolutePath());
+        // The command line shown for it names that folder, the photo, the quality and the JPEG's path.
+        QCOMPARE(fixture.commands.size(), 1);
+        QCOMPARE(fixture.commands.first().commandLine,
+                 quoted(converter.filePath()) + QLatin1Char(' ') + quoted(inputPath) +
+                     QStringLiteral(" -quality 85 ") + quoted(outputPath));
+        // The JPEG is in place under its name, and nothing else was left beside it.
         QCOMPARE(TestFiles::readFile(outputPath), ConversionSupport::FakeJpeg);
+        const QStringList expected =
+            QFileInfo(inputPath).absolutePath() == QFileInfo(outputPath).absolutePath()
+                ? QStringList{QFileInfo(inputPath).fileName(), QFileInfo(outputPath).fileName()}
+                : QStringList{QFileInfo(outputPath).fileName()};
+        QStringList sorted = expected;
+        sorted.sort();
+        QCOMPARE(filesIn(QFileInfo(outputPath).absolutePath()), sorted);
         QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
     }
 
@@ -147,7 +108,7 @@ private slots:
     {
         ConversionRunFixture fixture(FakeConverter);
         for (const char *name : {"1.heic", "2.heic", "3.heic", "4.heic"})
-            addInput(fixture, QLatin1String(name));
+            fixture.addInput(QLatin1String(name));
         QList<bool> waitPointer;
         QStringList converterFiles;
         QList<int> runFolders;
@@ -176,9 +137,11 @@ private slots:
     void eachItemUsesTheOptionsOfItsOwnMoment()
     {
         ConversionRunFixture fixture(FakeConverter);
-        const QString first = addInput(fixture, QStringLiteral("in/a.heic"));
-        addInput(fixture, QStringLiteral("in/b.heic"));
+        const QString first = fixture.addInput(QStringLiteral("in/a.heic"));
+        const QString second = fixture.addInput(QStringLiteral("in/b.heic"));
         const QString out = fixture.folder(QStringLiteral("out"));
+        const QString log = fixture.path(QStringLiteral("calls.log"));
+        EnvironmentGuard calls("FAKECONVERTER_LOG", log.toLocal8Bit());
         fixture.quality = 20;
         fixture.onCommand = [&](const ProcessCommand &) {
             // A second start during the run does nothing; the options change for the next item.
@@ -191,11 +154,15 @@ private slots:
         };
         fixture.run->start();
 
-        QCOMPARE(fixture.commands.size(), 2);
-        QVERIFY(fixture.commands.at(0).commandLine.endsWith(QStringLiteral(" -quality 20 \"") +
-                                                            fixture.path(QStringLiteral("in/a.jpg\""))));
-        QVERIFY(fixture.commands.at(1).commandLine.endsWith(QStringLiteral(" -quality 95 \"") + out +
-                                                            QStringLiteral("/b.jpg\"")));
+        const QList<QStringList> received = ConversionSupport::converterCalls(log);
+        QCOMPARE(received.size(), 2);
+        QCOMPARE(ConversionSupport::inputOf(received.at(0)), first);
+        QCOMPARE(ConversionSupport::qualityOf(received.at(0)), 20);
+        QCOMPARE(ConversionSupport::inputOf(received.at(1)), second);
+        QCOMPARE(ConversionSupport::qualityOf(received.at(1)), 95);
+        QCOMPARE(TestFiles::readFile(fixture.path(QStringLiteral("in/a.jpg"))), ConversionSupport::FakeJpeg);
+        QCOMPARE(TestFiles::readFile(out + QStringLiteral("/b.jpg")), ConversionSupport::FakeJpeg);
+        QVERIFY(!QFile::exists(fixture.path(QStringLiteral("in/b.jpg"))));
         QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
     }
 
@@ -203,7 +170,7 @@ private slots:
     {
         ConversionRunFixture fixture(FakeConverter);
         for (const char *name : {"1.heic", "2.heic", "3.heic"})
-            addInput(fixture, QLatin1String(name));
+            fixture.addInput(QLatin1String(name));
         // Another command empties the list while the first converter runs.
         fixture.onCommand = [&](const ProcessCommand &) { fixture.fileList.Clear(); };
         fixture.run->start();
@@ -248,7 +215,7 @@ private slots:
         QFETCH(QString, message);
         ConversionRunFixture fixture(FakeConverter);
         for (int i = 0; i < items; ++i)
-            addInput(fixture, QStringLiteral("in/%1.heic").arg(i));
+            fixture.addInput(QStringLiteral("in/%1.heic").arg(i));
         fixture.option1 = option1;
         fixture.option2 = option2;
         fixture.text1 =
@@ -266,42 +233,10 @@ private slots:
         QVERIFY(!fixture.run->IsConverting());
     }
 
-    void theSystemsBitnessChoosesTheResources_data()
-    {
-        QTest::addColumn<QString>("bitness");
-        QTest::addColumn<QList<int>>("loaded");
-        QTest::newRow("64") << "64" << QList<int>{104, 106, 107};
-        QTest::newRow("32") << "32" << QList<int>{103, 105, 107};
-        QTest::newRow("empty") << "" << QList<int>{103, 105, 107};
-    }
-
-    void theSystemsBitnessChoosesTheResources()
-    {
-        QFETCH(QString, bitness);
-        QFETCH(QList<int>, loaded);
-        ConversionRunFixture fixture(FakeConverter);
-        addInput(fixture, QStringLiteral("a.heic"));
-        fixture.run->systemBitness = bitness;
-        fixture.run->start();
-        QCOMPARE(fixture.fileResources()->loaded, loaded);
-        QCOMPARE(fixture.commands.size(), 1);
-    }
-
-    // Left to itself, a run takes the converter files made for the word size the program was built for.
-    void aRunTakesTheResourcesOfItsOwnBuild()
-    {
-        ConversionRunFixture fixture(FakeConverter);
-        addInput(fixture, QStringLiteral("a.heic"));
-        fixture.run->start();
-        QCOMPARE(fixture.fileResources()->loaded,
-                 QSysInfo::WordSize == 64 ? (QList<int>{104, 106, 107}) : (QList<int>{103, 105, 107}));
-        QCOMPARE(fixture.commands.size(), 1);
-    }
-
     void nothingFoundInTheBaseFolderIsRunReplacedOrDeleted()
     {
         ConversionRunFixture fixture(FakeConverter);
-        addInput(fixture, QStringLiteral("a.heic"));
+        fixture.addInput(QStringLiteral("a.heic"));
         const QByteArray planted("#!/bin/sh\ntouch pwned\n");
         for (const char *name : {"convert.exe", "delegates.xml", "policy.xml", "log.xml"})
             QVERIFY(
@@ -335,7 +270,7 @@ private slots:
         QFETCH(int, label);
         ConversionRunFixture fixture(FakeConverter);
         fixture.fileResources()->missing = {missingResource};
-        addInput(fixture, QStringLiteral("a.heic"));
+        fixture.addInput(QStringLiteral("a.heic"));
         fixture.run->start();
 
         const QList<ScriptedShell::Message> reports = fixture.shell.errorReports();
@@ -345,8 +280,10 @@ private slots:
             QString::number(label) + QStringLiteral("\r\r")));
         // Without both files of its own nothing is run, and the file is named as not converted.
         QVERIFY(fixture.commands.isEmpty());
-        QCOMPARE(fixture.shell.messageTexts().last(),
-                 QStringLiteral("Done.\r\n\r\n1 of 1 files could not be converted:\r\na.heic"));
+        QCOMPARE(ConversionSupport::withFileNames(fixture.shell.messageTexts().last()),
+                 QStringLiteral("Done.\r\n\r\n1 of 1 files could not be converted:\r\na.heic: Resource with "
+                                "identifier '%1' not found")
+                     .arg(missingResource));
         QVERIFY(fixture.converterFolderFiles().isEmpty());
         QVERIFY(!fixture.run->IsConverting());
     }
@@ -367,9 +304,9 @@ private slots:
         QFETCH(bool, option1);
         QFETCH(QString, text1);
         ConversionRunFixture fixture(FakeConverter);
-        const QString original = addInput(fixture, input);
+        const QString original = fixture.addInput(input);
         QVERIFY(QFile::link(fixture.folder(QStringLiteral("pics")), fixture.path(QStringLiteral("linked"))));
-        addInput(fixture, QStringLiteral("pics/other.heic"));
+        fixture.addInput(QStringLiteral("pics/other.heic"));
         fixture.option1 = option1;
         fixture.option2 = !option1;
         fixture.text1 = fixture.path(text1);
@@ -377,9 +314,10 @@ private slots:
 
         QCOMPARE(TestFiles::readFile(original), QByteArray("heic"));
         QCOMPARE(fixture.commands.size(), 1);
-        QCOMPARE(fixture.shell.messageTexts(),
-                 QStringList{QStringLiteral("Done.\r\n\r\n1 of 2 files could not be converted:\r\n"
-                                            "photo.jpg: its JPEG would overwrite the original")});
+        QCOMPARE(fixture.shell.messageTexts().size(), 1);
+        QCOMPARE(ConversionSupport::withFileNames(fixture.shell.messageTexts().first()),
+                 QStringLiteral("Done.\r\n\r\n1 of 2 files could not be converted:\r\n"
+                                "photo.jpg: its JPEG would overwrite the original"));
         QVERIFY(QFile::exists(
             fixture.path((option1 ? text1 : QStringLiteral("pics")) + QStringLiteral("/other.jpg"))));
     }
@@ -387,46 +325,55 @@ private slots:
     void whatTheConverterSaidNamesEachFailure_data()
     {
         QTest::addColumn<QByteArray>("exitCode");
+        QTest::addColumn<QByteArray>("signal");
         QTest::addColumn<QByteArray>("errorOutput");
         QTest::addColumn<bool>("writesOutput");
         QTest::addColumn<QByteArray>("output");
         QTest::addColumn<QString>("line");
         QTest::newRow("exit code and reason")
-            << QByteArray("1")
+            << QByteArray("1") << QByteArray()
             << QByteArray("convert.exe: no decode delegate for this image format `HEIC' @ "
                           "error/constitute.c/ReadImage/575.\nconvert.exe: no images defined\n")
             << false << QByteArray() << "bad.heic: no decode delegate for this image format `HEIC'";
         QTest::newRow("exit code without reason")
-            << QByteArray("2") << QByteArray() << false << QByteArray() << "bad.heic";
-        QTest::newRow("success without output") << QByteArray("0") << QByteArray() << false << QByteArray()
-                                                << "bad.heic: the converter wrote an empty file";
+            << QByteArray("2") << QByteArray() << QByteArray() << false << QByteArray()
+            << "bad.heic: the converter failed (exit code 2)";
+        QTest::newRow("killed") << QByteArray("0") << QByteArray("9") << QByteArray() << true << QByteArray()
+                                << "bad.heic: the converter stopped (signal 9)";
+        QTest::newRow("terminated") << QByteArray("0") << QByteArray("15") << QByteArray() << true
+                                    << QByteArray() << "bad.heic: the converter stopped (signal 15)";
+        QTest::newRow("success without output")
+            << QByteArray("0") << QByteArray() << QByteArray() << false << QByteArray()
+            << "bad.heic: the converter wrote an empty file";
         // A full disk or a converter stopped half-way: the JPEG lacks its end.
         QTest::newRow("JPEG cut short")
-            << QByteArray("0") << QByteArray() << true << QByteArray("\xFF\xD8\xFF\xE0 cut")
+            << QByteArray("0") << QByteArray() << QByteArray() << true << QByteArray("\xFF\xD8\xFF\xE0 cut")
             << "bad.heic: the converter left an incomplete JPEG";
-        QTest::newRow("not a JPEG") << QByteArray("0") << QByteArray() << true << QByteArray("GIF89a")
+        QTest::newRow("not a JPEG") << QByteArray("0") << QByteArray() << QByteArray() << true
+                                    << QByteArray("GIF89a")
                                     << "bad.heic: the converter left an incomplete JPEG";
-        QTest::newRow("warning only")
-            << QByteArray("0") << QByteArray("convert.exe: a warning\n") << true << QByteArray() << "";
+        QTest::newRow("warning only") << QByteArray("0") << QByteArray()
+                                      << QByteArray("convert.exe: a warning\n") << true << QByteArray() << "";
     }
 
     void whatTheConverterSaidNamesEachFailure()
     {
         QFETCH(QByteArray, exitCode);
+        QFETCH(QByteArray, signal);
         QFETCH(QByteArray, errorOutput);
         QFETCH(bool, writesOutput);
         QFETCH(QByteArray, output);
         QFETCH(QString, line);
         ConversionRunFixture fixture(FakeConverter);
-        addInput(fixture, QStringLiteral("good.heic"));
-        // A photo that libheif reads: what the converter said is all there is to tell.
-        fixture.addPicture(QStringLiteral("bad.heic"));
+        fixture.addInput(QStringLiteral("good.heic"));
+        fixture.addInput(QStringLiteral("bad.heic"));
         // An output left by an earlier run does not count as this run's.
         QVERIFY(TestFiles::writeFile(fixture.path(QStringLiteral("bad.jpg")), "earlier"));
         QFile(fixture.path(QStringLiteral("bad.jpg")))
             .setFileTime(QDateTime(QDate(2001, 1, 1), QTime(0, 0)), QFileDevice::FileModificationTime);
         EnvironmentGuard only("FAKECONVERTER_ONLY_FOR", "bad.heic");
         EnvironmentGuard exit("FAKECONVERTER_EXIT", exitCode);
+        EnvironmentGuard stop("FAKECONVERTER_SIGNAL", signal);
         EnvironmentGuard error("FAKECONVERTER_STDERR", errorOutput);
         EnvironmentGuard noOutput("FAKECONVERTER_NO_OUTPUT", writesOutput ? "" : "1");
         EnvironmentGuard text("FAKECONVERTER_OUTPUT", output);
@@ -434,15 +381,97 @@ private slots:
         const QString expected =
             line.isEmpty() ? QStringLiteral("Done.")
                            : QStringLiteral("Done.\r\n\r\n1 of 2 files could not be converted:\r\n") + line;
-        QCOMPARE(fixture.shell.messageTexts(), QStringList{expected});
+        QCOMPARE(fixture.shell.messageTexts().size(), 1);
+        QCOMPARE(ConversionSupport::withFileNames(fixture.shell.messageTexts().first()), expected);
         QCOMPARE(TestFiles::readFile(fixture.path(QStringLiteral("good.jpg"))), ConversionSupport::FakeJpeg);
         // A failed item leaves the earlier JPEG as it was and nothing half-written beside it.
         QCOMPARE(TestFiles::readFile(fixture.path(QStringLiteral("bad.jpg"))),
                  line.isEmpty() ? ConversionSupport::FakeJpeg : QByteArray("earlier"));
-        QCOMPARE(QDir(fixture.path(QString()))
-                     .entryList(QDir::Files | QDir::Hidden)
-                     .filter(QStringLiteral(".jpg")),
+        QCOMPARE(filesIn(fixture.path(QString())).filter(QStringLiteral(".jpg")),
                  (QStringList{QStringLiteral("bad.jpg"), QStringLiteral("good.jpg")}));
+    }
+
+    // A new JPEG's permissions follow the user's umask, as any file the user's programs make.
+    void aNewJpegsPermissionsFollowTheUmask_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("022") << 022 << 0644;
+        QTest::newRow("002") << 002 << 0664;
+        QTest::newRow("077") << 077 << 0600;
+    }
+
+    void aNewJpegsPermissionsFollowTheUmask()
+    {
+        QFETCH(int, mask);
+        QFETCH(int, mode);
+        ConversionRunFixture fixture(FakeConverter);
+        fixture.addInput(QStringLiteral("a.heic"));
+        struct RestoreMask
+        {
+            mode_t mask;
+            ~RestoreMask() { ::umask(mask); }
+        } restore{::umask(mode_t(mask))};
+        fixture.run->start();
+
+        struct stat status = {};
+        QCOMPARE(::stat(QFile::encodeName(fixture.path(QStringLiteral("a.jpg"))).constData(), &status), 0);
+        QCOMPARE(int(status.st_mode & 07777), mode);
+    }
+
+    // With KeepFileDate each JPEG has its photo's modification time; without it, the time it was written.
+    void theJpegKeepsThePhotosDateUnlessToldNot_data()
+    {
+        QTest::addColumn<bool>("keepFileDate");
+        QTest::newRow("KeepFileDate") << true;
+        QTest::newRow("KeepFileDate=False") << false;
+    }
+
+    void theJpegKeepsThePhotosDateUnlessToldNot()
+    {
+        QFETCH(bool, keepFileDate);
+        ConversionRunFixture fixture(FakeConverter);
+        const QString photo = fixture.addInput(QStringLiteral("IMG_0001.HEIC"));
+        const QDateTime taken(QDate(2019, 7, 14), QTime(9, 26, 53, 250), Qt::UTC);
+        QFile file(photo);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(taken, QFileDevice::FileModificationTime));
+        file.close();
+        fixture.keepFileDate = keepFileDate;
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        fixture.run->start();
+
+        const QString jpeg = fixture.path(QStringLiteral("IMG_0001.jpg"));
+        QCOMPARE(TestFiles::readFile(jpeg), ConversionSupport::FakeJpeg);
+        const QDateTime modified = QFileInfo(jpeg).lastModified().toUTC();
+        if (keepFileDate) {
+            QCOMPARE(modified, taken);
+        } else {
+            QVERIFY2(modified >= before.addSecs(-1) &&
+                         modified <= QDateTime::currentDateTimeUtc().addSecs(60),
+                     qPrintable(modified.toString(Qt::ISODateWithMs)));
+        }
+        QCOMPARE(QFileInfo(photo).lastModified().toUTC(), taken);
+    }
+
+    // A decoder that crashes fails its own photo only; the next photo converts.
+    void aDecoderThatStopsFailsOnlyItsItem()
+    {
+        ConversionRunFixture fixture(FakeConverter);
+        fixture.run->decoderProgram = QStringLiteral(FAKEDECODER_PATH);
+        fixture.addInput(QStringLiteral("a.heic"), "abort");
+        fixture.addInput(QStringLiteral("b.heic"));
+        const QString log = fixture.path(QStringLiteral("calls.log"));
+        EnvironmentGuard calls("FAKECONVERTER_LOG", log.toLocal8Bit());
+        fixture.run->start();
+
+        QCOMPARE(ConversionSupport::failureLines(fixture.shell.messageTexts().value(0)),
+                 QStringList{
+                     QStringLiteral("a.heic: the photo could not be read: the decoder stopped (SIGABRT)")});
+        QCOMPARE(ConversionSupport::converterCalls(log).size(), 1);
+        QCOMPARE(TestFiles::readFile(fixture.path(QStringLiteral("b.jpg"))), ConversionSupport::FakeJpeg);
+        QVERIFY(!QFile::exists(fixture.path(QStringLiteral("a.jpg"))));
+        QVERIFY(fixture.converterFolderFiles().isEmpty());
     }
 
     void twoRunsAtOnceEachConvertEverything()
@@ -451,9 +480,9 @@ private slots:
         ConversionRunFixture second(FakeConverter);
         EnvironmentGuard sharedTemp("TEMP", first.tempFolder().toLocal8Bit());
         for (const char *name : {"a1.heic", "a2.heic", "a3.heic"})
-            addInput(first, QLatin1String(name));
+            first.addInput(QLatin1String(name));
         for (const char *name : {"b1.heic", "b2.heic"})
-            addInput(second, QLatin1String(name));
+            second.addInput(QLatin1String(name));
         // The second window's whole run happens while the first one's first converter runs.
         first.onCommand = [&](const ProcessCommand &) {
             if (second.commands.isEmpty())
@@ -480,88 +509,15 @@ private slots:
         QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
         fixture.fileList.Add(pipe);
         fixture.fileList.Add(fixture.folder(QStringLiteral("folder.heic")));
-        addInput(fixture, QStringLiteral("good.heic"));
+        fixture.addInput(QStringLiteral("good.heic"));
         fixture.run->start();
 
         QCOMPARE(fixture.commands.size(), 1);
         QCOMPARE(TestFiles::readFile(fixture.path(QStringLiteral("good.jpg"))), ConversionSupport::FakeJpeg);
-        QCOMPARE(
-            fixture.shell.messageTexts(),
-            QStringList{QStringLiteral("Done.\r\n\r\n2 of 3 files could not be converted:\r\n"
-                                       "pipe.heic: not a regular file\r\nfolder.heic: not a regular file")});
-    }
-
-    void atMostTheChosenNumberOfConvertersRunAtOnce()
-    {
-        ConversionRunFixture fixture(FakeConverter);
-        fixture.jobs = 2;
-        for (const char *name : {"1.heic", "2.heic", "3.heic", "4.heic", "5.heic"})
-            addInput(fixture, QLatin1String(name));
-        const QString record = fixture.path(QStringLiteral("times.log"));
-        EnvironmentGuard times("FAKECONVERTER_TIMES", record.toLocal8Bit());
-        EnvironmentGuard slow("FAKECONVERTER_SLEEP_MS", "150");
-        fixture.run->start();
-
-        const QHash<QString, ConverterSpan> spans = converterSpans(record);
-        QCOMPARE(spans.size(), 5);
-        QCOMPARE(mostAtOnce(spans), 2);
-        for (const ProcessCommand &command : std::as_const(fixture.commands))
-            QCOMPARE(command.environment.value(QStringLiteral("MAGICK_THREAD_LIMIT")), QStringLiteral("1"));
-        QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
-        QVERIFY(fixture.converterFolderFiles().isEmpty());
-    }
-
-    // Later items finish first, one fails, two have the same name: the window, the names and the summary
-    // come out as they do with one converter at a time.
-    void whatTheRunShowsDoesNotDependOnHowManyRunAtOnce()
-    {
-        QList<RunRecord> records;
-        for (int jobs : {1, 2, 3}) {
-            ConversionRunFixture fixture(FakeConverter);
-            fixture.jobs = jobs;
-            for (const char *name : {"one/slow.heic", "two/slow.heic", "bad.heic", "c.heic", "d.heic"})
-                QVERIFY(QString::fromLatin1(name) == QLatin1String("bad.heic")
-                            ? !fixture.addPicture(QLatin1String(name)).isEmpty()
-                            : !addInput(fixture, QLatin1String(name)).isEmpty());
-            fixture.option1 = true;
-            fixture.option2 = false;
-            fixture.text1 = fixture.folder(QStringLiteral("out"));
-            const QString record = fixture.path(QStringLiteral("times.log"));
-            EnvironmentGuard times("FAKECONVERTER_TIMES", record.toLocal8Bit());
-            EnvironmentGuard only("FAKECONVERTER_ONLY_FOR", "one/slow.heic");
-            EnvironmentGuard slow("FAKECONVERTER_SLEEP_MS", "400");
-            EnvironmentGuard failing("FAKECONVERTER_FAIL_FOR", "bad.heic");
-            fixture.run->start();
-
-            const QHash<QString, ConverterSpan> spans = converterSpans(record);
-            if (jobs > 1)
-                QVERIFY(spans.value(QStringLiteral("c.heic")).end <
-                        spans.value(QStringLiteral("slow.heic")).end);
-            RunRecord run{fixture.bar.texts, fixture.bar.positions, fixture.shell.messageTexts(), {}, {}};
-            for (const ProcessCommand &command : std::as_const(fixture.commands))
-                run.commandLines.append(command.commandLine.mid(command.commandLine.indexOf(QLatin1Char(' ')))
-                                            .replace(fixture.sandbox.path(), QStringLiteral("<sandbox>")));
-            for (const QString &name : QDir(fixture.text1).entryList(QDir::Files | QDir::Hidden))
-                run.outputs.append(name + QLatin1Char('=') +
-                                   QString::fromLatin1(
-                                       TestFiles::readFile(fixture.text1 + QLatin1Char('/') + name).toHex()));
-            records.append(run);
-        }
-        QCOMPARE(records.at(0).messages.size(), 1);
-        QCOMPARE(records.at(0).messages.first(),
-                 QStringLiteral(
-                     "Done.\r\n\r\n1 of 5 files could not be converted:\r\nbad.heic: cannot read this "
-                     "picture\r\n\r\n1 file was saved under a numbered name, as another photo of this run "
-                     "had the same name."));
-        QCOMPARE(records.at(0).outputs.size(), 4);
-        QVERIFY(records.at(0).outputs.at(2).startsWith(QStringLiteral("slow (2).jpg=")));
-        for (const RunRecord &record : records.mid(1)) {
-            QCOMPARE(record.barTexts, records.at(0).barTexts);
-            QCOMPARE(record.positions, records.at(0).positions);
-            QCOMPARE(record.messages, records.at(0).messages);
-            QCOMPARE(record.commandLines, records.at(0).commandLines);
-            QCOMPARE(record.outputs, records.at(0).outputs);
-        }
+        QCOMPARE(fixture.shell.messageTexts().size(), 1);
+        QCOMPARE(ConversionSupport::withFileNames(fixture.shell.messageTexts().first()),
+                 QStringLiteral("Done.\r\n\r\n2 of 3 files could not be converted:\r\n"
+                                "pipe.heic: not a regular file\r\nfolder.heic: not a regular file"));
     }
 };
 

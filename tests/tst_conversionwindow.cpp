@@ -42,6 +42,54 @@ private slots:
         QVERIFY(QDir(fixture.path(QStringLiteral("temp"))).isEmpty());
     }
 
+    // --jobs (which the window gets as it starts) and the Jobs setting choose how many converters run at
+    // once; --jobs wins, and neither lets the run take one per core.
+    void theChosenNumberOfConvertersRunAtOnce_data()
+    {
+        QTest::addColumn<int>("commandLineJobs");
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<int>("atOnce");
+        QTest::newRow("--jobs 1") << 1 << QString() << 1;
+        QTest::newRow("--jobs 3") << 3 << QString() << 3;
+        QTest::newRow("Jobs=1") << 0 << QStringLiteral("1") << 1;
+        QTest::newRow("Jobs=3") << 0 << QStringLiteral("3") << 3;
+        QTest::newRow("--jobs 1 over Jobs=3") << 1 << QStringLiteral("3") << 1;
+        QTest::newRow("--jobs 3 over Jobs=1") << 3 << QStringLiteral("1") << 3;
+    }
+
+    void theChosenNumberOfConvertersRunAtOnce()
+    {
+        QFETCH(int, commandLineJobs);
+        QFETCH(QString, setting);
+        QFETCH(int, atOnce);
+        FormFixture fixture;
+        QVERIFY(QDir(fixture.path(QString())).mkpath(QStringLiteral("temp")));
+        EnvironmentGuard temp("TEMP", fixture.path(QStringLiteral("temp")).toLocal8Bit());
+        const QString record = fixture.path(QStringLiteral("times.log"));
+        EnvironmentGuard times("FAKECONVERTER_TIMES", record.toLocal8Bit());
+        EnvironmentGuard slow("FAKECONVERTER_SLEEP_MS", "300");
+        FileConverterResources resources(QStringLiteral(FAKECONVERTER_PATH),
+                                         QStringLiteral(EMBEDDED_DELEGATES_FILE));
+        fixture.converterResources = &resources;
+        fixture.jobs = commandLineJobs;
+        if (!setting.isNull())
+            fixture.settings->WriteSetting(SettingKey::Jobs, setting);
+        Form1 &form = fixture.load();
+        for (int i = 1; i <= 5; ++i) {
+            const QString photo = fixture.path(QStringLiteral("%1.heic").arg(i));
+            QVERIFY(TestFiles::writeFile(photo, "heic"));
+            form.fileList().Add(photo);
+        }
+        form.setOptionValue(form.Option2, true);
+        form.PushButton2->click();
+
+        const QHash<QString, ConversionSupport::ConverterSpan> spans =
+            ConversionSupport::converterSpans(record);
+        QCOMPARE(spans.size(), 5);
+        QCOMPARE(ConversionSupport::mostAtOnce(spans), atOnce);
+        QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
+    }
+
     void closingTheWindowEndsTheRunButNotTheConverter_data()
     {
         QTest::addColumn<int>("jobs");

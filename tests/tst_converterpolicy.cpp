@@ -92,8 +92,10 @@ private slots:
         QFETCH(QSize, size);
         // The converter keeps the pixels of a 200-megapixel photo on disk twice over.
         constexpr qint64 CacheBytes = 4LL * 1024 * 1024 * 1024;
-        if (qint64(size.width()) * size.height() > 100'000'000 &&
-            QStorageInfo(QDir::tempPath()).bytesAvailable() < CacheBytes)
+        const bool large = qint64(size.width()) * size.height() > 100'000'000;
+        if (large && !qEnvironmentVariableIsSet("QUILLMOOR_LARGE_TESTS"))
+            QSKIP("Runs as a test of its own, tst_converterpolicy_large (ctest -L large)");
+        if (large && QStorageInfo(QDir::tempPath()).bytesAvailable() < CacheBytes)
             QSKIP("Too little free space in the temporary folder for a 200-megapixel photo");
         const QString photo = m_sandbox.filePath(QStringLiteral("large.heic"));
         const QString jpeg = m_sandbox.filePath(QStringLiteral("large.jpg"));

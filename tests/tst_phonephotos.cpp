@@ -1,3 +1,4 @@
+#include "conversion/convertercapacity.h"
 #include "conversionrunfixture.h"
 #include "heicsupport.h"
 #include "testfiles.h"
@@ -5,6 +6,24 @@
 #include <QColorSpace>
 #include <QImageReader>
 #include <QtTest>
+
+namespace {
+
+// What the converter reads of a JPEG: the description of its colour profile and the camera model of its Exif.
+QString profileAndModel(const QString &jpeg)
+{
+    return ConversionSupport::outputOf(
+        QStringLiteral("identify"),
+        {QStringLiteral("-format"), QStringLiteral("%[profile:icc]|%[exif:Model]"), jpeg});
+}
+
+// Converters at once as the program chooses them (one per core), at least two.
+int programsOwnJobs()
+{
+    return ConverterCapacity::usableCores() >= 2 ? 0 : 2;
+}
+
+} // namespace
 
 // Photos as current phones write them, through the whole conversion run with the converter the build
 // embeds: the JPEG keeps their colours and metadata, and large ones are not refused.
@@ -74,6 +93,70 @@ private slots:
         QCOMPARE(HeicSupport::jpegXmp(TestFiles::readFile(jpeg)), HeicSupport::RatingXmp);
         // The converter folder holds nothing of the photo once the run is over.
         QVERIFY(fixture.converterFolderFiles().isEmpty());
+    }
+
+    // Photos converted at once keep each their own profile, XMP and Exif: every photo's metadata files in the
+    // run's folder are its own.
+    void photosConvertedAtOnceKeepEachTheirOwnMetadata()
+    {
+        if (!HeicSupport::libheifReadsIphonePhotos())
+            QSKIP("The installed libheif is older than 1.18.2 and refuses current iPhone photos");
+        ConversionRunFixture fixture;
+        fixture.jobs = programsOwnJobs();
+        const QString photo = HeicSupport::copyIphonePhoto(fixture.folder(QStringLiteral("in")));
+        QVERIFY(!photo.isEmpty());
+        const QStringList iphone = {QStringLiteral("IMG_0001.HEIC"), QStringLiteral("IMG_0002.HEIC"),
+                                    QStringLiteral("IMG_0003.HEIC")};
+        for (const QString &name : iphone) {
+            QVERIFY(QFile::copy(photo, fixture.path(QStringLiteral("in/") + name)));
+            fixture.fileList.Add(fixture.path(QStringLiteral("in/") + name));
+        }
+        // Two more with an XMP packet each and profiles of their own.
+        const QList<QColorSpace> colours = {QColorSpace(QColorSpace::AdobeRgb),
+                                            QColorSpace(QColorSpace::DisplayP3)};
+        for (int i = 0; i < colours.size(); ++i) {
+            QImage picture = HeicSupport::testPicture();
+            picture.setColorSpace(colours.at(i));
+            picture.setText(QStringLiteral("XML:com.adobe.xmp"), QString::fromUtf8(HeicSupport::RatingXmp));
+            const QString made = fixture.path(QStringLiteral("in/made%1.heic").arg(i + 1));
+            QVERIFY(HeicSupport::encode(picture, made));
+            fixture.fileList.Add(made);
+        }
+        fixture.run->start();
+
+        QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
+        for (const QString &name : iphone) {
+            const QString jpeg = fixture.path(QStringLiteral("in/") + QFileInfo(name).completeBaseName() +
+                                              QStringLiteral(".jpg"));
+            QCOMPARE(profileAndModel(jpeg), QStringLiteral("Display P3|iPhone 15 Pro"));
+            QCOMPARE(QColorSpace::fromIccProfile(HeicSupport::profileOf(jpeg)).primaries(),
+                     QColorSpace::Primaries::DciP3D65);
+        }
+        for (int i = 0; i < colours.size(); ++i) {
+            const QString jpeg = fixture.path(QStringLiteral("in/made%1.jpg").arg(i + 1));
+            QCOMPARE(QColorSpace::fromIccProfile(HeicSupport::profileOf(jpeg)).primaries(),
+                     colours.at(i).primaries());
+            QCOMPARE(HeicSupport::jpegXmp(TestFiles::readFile(jpeg)), HeicSupport::RatingXmp);
+        }
+        QVERIFY(fixture.converterFolderFiles().isEmpty());
+    }
+
+    // A photo that makes the decoder fail fails alone: the next photo converts, and the message says which.
+    void aPhotoTheDecoderCannotReadFailsAlone()
+    {
+        ConversionRunFixture fixture;
+        const QString photo = HeicSupport::copyIphonePhoto(fixture.path(QString()));
+        QVERIFY(!photo.isEmpty());
+        const QString head = fixture.path(QStringLiteral("head.heic"));
+        QVERIFY(TestFiles::writeFile(head, TestFiles::readFile(photo).left(20)));
+        fixture.fileList.Add(head);
+        fixture.addPicture(QStringLiteral("next.heic"), QSize(40, 30));
+        fixture.run->start();
+
+        QCOMPARE(ConversionSupport::failureLines(fixture.shell.messageTexts().value(0)),
+                 QStringList{QStringLiteral("head.heic: Invalid input: File size too small.")});
+        QCOMPARE(ConversionSupport::decodedSize(fixture.path(QStringLiteral("next.jpg"))), QSize(40, 30));
+        QVERIFY(!QFile::exists(fixture.path(QStringLiteral("head.jpg"))));
     }
 
     void aPanoramaWiderThanTheSystemsLimitConverts()

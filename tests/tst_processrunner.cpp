@@ -13,9 +13,17 @@ namespace {
 const QString FakeConverter = QStringLiteral(FAKECONVERTER_PATH);
 const QString Processing = QStringLiteral("Processing: IMG_0001.HEIC");
 
+ProcessCommand command(const QString &program, const QStringList &arguments = {})
+{
+    ProcessCommand command;
+    command.program = program;
+    command.arguments = arguments;
+    return command;
+}
+
 ProcessCommand fakeCommand(const QStringList &arguments = {})
 {
-    return {FakeConverter, arguments, QString(), {}};
+    return command(FakeConverter, arguments);
 }
 
 } // namespace
@@ -69,7 +77,7 @@ private slots:
         QFETCH(int, errorNumber);
         RecordingProgressSink bar;
         ProcessRunner runner;
-        const int result = runner.RunAndWait({program, {}, QString(), {}}, 0, &bar, Processing, 25, 4);
+        const int result = runner.RunAndWait(command(program), 0, &bar, Processing, 25, 4);
         QCOMPARE(result, -2147221504 + errorNumber);
         QVERIFY(result < 0);
         QVERIFY(!runner.outcome().started);

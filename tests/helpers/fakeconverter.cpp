@@ -4,7 +4,13 @@
 //   FAKECONVERTER_LOG       append the arguments, one per line, and an empty line to this file
 //   FAKECONVERTER_TIMES     append "start <ms> <input>" when it starts and "end <ms> <input>" when it
 //                           ends to this file, in milliseconds of the system's monotonic clock
+//   FAKECONVERTER_PLACE     append the program's own path and the folder MAGICK_CONFIGURE_PATH names,
+//                           both with every link resolved, one a line, to this file
 //   FAKECONVERTER_SLEEP_MS  sleep this long first
+//   FAKECONVERTER_SLEEP_FOR "text=ms;text=ms...": a call with an argument that contains a text sleeps that
+//                           long first (the first that matches), whatever FAKECONVERTER_ONLY_FOR says
+//   FAKECONVERTER_RELEASE_FOR "text=path;text=path...": a call with an argument that contains a text waits
+//                           until that path exists first (two minutes at most), after any sleep
 //   FAKECONVERTER_WAIT_FOR  wait until this file exists first (two minutes at most)
 //   FAKECONVERTER_STDOUT    write this text to the standard output
 //   FAKECONVERTER_STDERR    write this text to the error output
@@ -17,14 +23,18 @@
 //   FAKECONVERTER_ONLY_FOR  when set, the settings above but the log, the times and FAIL_FOR apply only
 //                           to a call with an argument that contains this text; other calls just write
 //                           their output
+// A call that reads the decoder's pixels ("ppm:-" first) reads its standard input to the end first.
 // With exit code 0 it writes a small JPEG-like file (start and end markers around "fake jpeg") to the path of
 // its last argument, or to its standard output when that is "jpg:-", as the conversion run asks.
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+
+#include <stdlib.h>
 
 namespace {
 
@@ -78,6 +88,46 @@ void appendArguments(const char *logPath, int argc, char **argv)
     }
 }
 
+std::string resolved(const char *path)
+{
+    char buffer[PATH_MAX];
+    return path && ::realpath(path, buffer) ? std::string(buffer) : std::string();
+}
+
+void appendPlace(const char *recordPath)
+{
+    if (std::FILE *record = std::fopen(recordPath, "ab")) {
+        std::fprintf(record, "%s\n%s\n", resolved("/proc/self/exe").c_str(),
+                     resolved(std::getenv("MAGICK_CONFIGURE_PATH")).c_str());
+        std::fclose(record);
+    }
+}
+
+// The value a table of "text=value;text=value..." gives this call: that of the first text that one of its
+// arguments contains; empty when none does.
+std::string valueFor(const char *tableName, int argc, char **argv)
+{
+    const char *table = std::getenv(tableName);
+    std::string rest = table ? table : "";
+    while (!rest.empty()) {
+        const size_t end = rest.find(';');
+        const std::string entry = rest.substr(0, end);
+        rest = end == std::string::npos ? std::string() : rest.substr(end + 1);
+        const size_t equals = entry.rfind('=');
+        if (equals != std::string::npos && mentions(argc, argv, entry.substr(0, equals).c_str()))
+            return entry.substr(equals + 1);
+    }
+    return std::string();
+}
+
+void waitFor(const char *release)
+{
+    // Bounded, so that a test that fails before releasing it leaves no process behind for long.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!exists(release) && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -85,21 +135,28 @@ int main(int argc, char **argv)
     appendTime("start", argc, argv);
     if (const char *log = setting("FAKECONVERTER_LOG"))
         appendArguments(log, argc, argv);
+    if (const char *place = setting("FAKECONVERTER_PLACE"))
+        appendPlace(place);
+    if (argc > 1 && std::string(argv[1]) == "ppm:-") {
+        char buffer[64 * 1024];
+        while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) {
+        }
+    }
     if (const char *fail = setting("FAKECONVERTER_FAIL_FOR"); fail && mentions(argc, argv, fail)) {
         std::fputs("convert.exe: cannot read this picture\n", stderr);
         appendTime("end", argc, argv);
         return 1;
     }
+    if (const int ms = std::atoi(valueFor("FAKECONVERTER_SLEEP_FOR", argc, argv).c_str()))
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (const std::string release = valueFor("FAKECONVERTER_RELEASE_FOR", argc, argv); !release.empty())
+        waitFor(release.c_str());
     if (const char *only = setting("FAKECONVERTER_ONLY_FOR"))
         g_plainCall = !mentions(argc, argv, only);
     if (const char *sleep = setting("FAKECONVERTER_SLEEP_MS"))
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(sleep)));
-    if (const char *release = setting("FAKECONVERTER_WAIT_FOR")) {
-        // Bounded, so that a test that fails before releasing it leaves no process behind for long.
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (!exists(release) && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    if (const char *release = setting("FAKECONVERTER_WAIT_FOR"))
+        waitFor(release);
     if (const char *number = setting("FAKECONVERTER_SIGNAL"))
         std::raise(std::atoi(number));
     if (const char *text = setting("FAKECONVERTER_STDOUT"))

@@ -1,6 +1,7 @@
 #include "conversionrunfixture.h"
 
 #include "conversion/converterresources.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QtTest>
@@ -45,6 +46,16 @@ QString ConversionRunFixture::addPicture(const QString &relative, QSize size)
     if (ConversionSupport::makePicture(picture, size))
         return picture;
     qWarning("Could not make %s", qPrintable(picture));
+    return QString();
+}
+
+QString ConversionRunFixture::addInput(const QString &relative, const QByteArray &content)
+{
+    const QString input = path(relative);
+    fileList.Add(input);
+    if (TestFiles::writeFile(input, content))
+        return input;
+    qWarning("Could not make %s", qPrintable(input));
     return QString();
 }
 

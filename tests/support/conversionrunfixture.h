@@ -47,6 +47,10 @@ struct ConversionRunFixture
     // Makes a HEIC picture with the real converter and lists it; its path, or empty when it could not be
     // made (it is listed all the same).
     QString addPicture(const QString &relative, QSize size = QSize(64, 48));
+    // Lists a small file that is no picture (the stand-in converter does not read it, and the photo decoder
+    // hands it to the converter as it is); its path, or empty when it could not be made (it is listed all
+    // the same).
+    QString addInput(const QString &relative, const QByteArray &content = QByteArrayLiteral("heic"));
     // The names of everything in the converter base folder (TEMP).
     QStringList converterFolderFiles() const;
     // The names of the files in the run folders inside it, without the hidden ones.

@@ -66,6 +66,17 @@ private:
 };
 
 namespace ConversionSupport {
+// When each call of the converter stand-in started and ended (FAKECONVERTER_TIMES), in ms.
+struct ConverterSpan
+{
+    qint64 start = 0;
+    qint64 end = 0;
+};
+// The spans of the stand-in's calls from its record, by the name of the file each read.
+QHash<QString, ConverterSpan> converterSpans(const QString &record);
+// The most calls that ran at one moment.
+int mostAtOnce(const QHash<QString, ConverterSpan> &spans);
+
 // What the converter stand-in writes: a JPEG's start and end markers around "fake jpeg".
 inline const QByteArray FakeJpeg = QByteArray("\xFF\xD8\xFF"
                                               "fake jpeg"
@@ -79,6 +90,20 @@ bool runs(const QString &program, const QStringList &arguments,
 // What a program printed on its standard output, run to its end (two minutes at most).
 QString outputOf(const QString &program, const QStringList &arguments,
                  const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+// The closing message with every failure line naming its file by name alone ("a.heic: reason"), whether
+// the message gives the file's name or its whole path: what a test compares does not hang on that.
+QString withFileNames(const QString &message);
+// The failure lines of a closing message, after "N of M files could not be converted:" up to the next empty
+// line, each naming its file by name alone.
+QStringList failureLines(const QString &message);
+// The calls the converter stand-in recorded in its log (FAKECONVERTER_LOG), each its list of arguments, in
+// the order the calls started.
+QList<QStringList> converterCalls(const QString &log);
+// The quality a converter call was given (the value after "-quality"); -1 without one.
+int qualityOf(const QStringList &call);
+// The photo a converter call read itself (the argument after "filename:literal=true"); empty when it read
+// its standard input.
+QString inputOf(const QStringList &call);
 // Makes a picture of the given size and writes it in the format of the path's extension (HEIC, PNG...).
 bool makePicture(const QString &path, QSize size);
 // The size of a JPEG (or any picture) that decodes; an invalid size when it does not.

@@ -21,10 +21,11 @@ FormFixture::~FormFixture()
 
 Form1 &FormFixture::load()
 {
-    form = std::make_unique<Form1>(Form1Context{shell, *settings, applicationFolder(), converterResources});
-    // The decoder sits beside the program, not beside the test.
-    form->conversionRun().decoderProgram = QStringLiteral(QUILLMOOR_DECODER_PATH);
+    form = std::make_unique<Form1>(
+        Form1Context{shell, *settings, applicationFolder(), converterResources, jobs});
     form->randomDraw = [] { return 0.5; };
+    // The program starts the photo decoder from its own folder; a test program's folder has none.
+    form->conversionRun().decoderProgram = QStringLiteral(QUILLMOOR_DECODER_PATH);
     form->Form_Load();
     return *form;
 }

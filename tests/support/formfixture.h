@@ -18,6 +18,8 @@ struct FormFixture
     std::unique_ptr<Form1> form;
     // The converter files the window's conversion runs write; none means the program's own.
     const ConverterResources *converterResources = nullptr;
+    // Converters at once as the command line would ask (--jobs); 0 when it does not.
+    int jobs = 0;
 
     FormFixture();
     ~FormFixture();
