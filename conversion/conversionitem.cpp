@@ -3,9 +3,11 @@
 #include "conversion/conversionfailures.h"
 #include "conversion/conversiontexts.h"
 #include "conversion/metadataarguments.h"
+#include "conversion/outputnames.h"
 #include "conversion/runfolder.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -126,6 +128,15 @@ QString ConversionItem::failureReason() const
         return said.isEmpty() ? ConversionTexts::ConverterFailed.arg(outcome.exitCode) : said;
     }
     return decoderReason;
+}
+
+bool ConversionItem::putInPlace(OutputNames &names, QString *placedPath)
+{
+    if (keepFileDate) {
+        const timespec times[2] = {photoStatus.st_atim, photoStatus.st_mtim};
+        output->setFileTimes(times);
+    }
+    return names.place(*output, QFileInfo(outputPath).absoluteFilePath(), placedPath);
 }
 
 QStringList ConversionItem::writeMetadata(const RunFolder &folder) const

@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+class OutputNames;
 class RunFolder;
 
 // One list item of a conversion run, from the moment its entry is read to its JPEG: its photo is opened,
@@ -66,6 +67,10 @@ struct ConversionItem
     bool update();
     // How long it has taken so far, from its decoder's start; up to its end once it has ended.
     qint64 elapsed() const;
+
+    // Puts its complete JPEG in place under the name the run gives it (placedPath), with its photo's file
+    // times when it keeps them; false with the reason in output->error().
+    bool putInPlace(OutputNames &names, QString *placedPath);
 
     // Why it gave no JPEG, in the user's words; empty when its converter succeeded.
     QString failureReason() const;

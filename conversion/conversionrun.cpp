@@ -390,12 +390,8 @@ void ConversionRun::finish(Job &job, ConversionItem &item)
 {
     QString reason = item.failureReason();
     if (reason.isEmpty() && item.output) {
-        if (item.keepFileDate) {
-            const timespec times[2] = {item.photoStatus.st_atim, item.photoStatus.st_mtim};
-            item.output->setFileTimes(times);
-        }
         QString placed;
-        if (job.names->place(*item.output, absolute(item.outputPath), &placed)) {
+        if (item.putInPlace(*job.names, &placed)) {
             if (placed != absolute(item.outputPath))
                 job.failures.addNumbered(item.index, item.inputPath, placed);
             return;

@@ -32,13 +32,9 @@ void finish(Unfinished &entry)
     if (!item.update() && item.stage != ConversionItem::Stage::Ended)
         return;
     item.removeMetadata(*entry.folder);
+    QString placed;
     if (item.failureReason().isEmpty() && item.output) {
-        if (item.keepFileDate) {
-            const timespec times[2] = {item.photoStatus.st_atim, item.photoStatus.st_mtim};
-            item.output->setFileTimes(times);
-        }
-        QString placed;
-        if (!entry.names->place(*item.output, item.outputPath, &placed))
+        if (!item.putInPlace(*entry.names, &placed))
             item.output->discard();
     } else if (item.output) {
         item.output->discard();
