@@ -86,8 +86,7 @@ ConversionRun::Job::~Job()
 }
 
 ConversionRun::ConversionRun(ConversionContext context)
-    : systemBitness(SystemBitness()),
-      decoderProgram(PhotoDecoder::besideProgram()),
+    : systemBitness(SystemBitness()), decoderProgram(PhotoDecoder::besideProgram()),
       m_context(std::move(context))
 {
 }
@@ -306,7 +305,8 @@ void ConversionRun::serve(Job &job)
             continue;
         if (item->stage == ConversionItem::Stage::Ready) {
             const qint64 pixels = item->decoder->header().pixelCount();
-            item->memoryNeed = ConverterCapacity::memoryFor(pixels) + ConverterCapacity::decoderMemoryFor(pixels);
+            item->memoryNeed =
+                ConverterCapacity::memoryFor(pixels) + ConverterCapacity::decoderMemoryFor(pixels);
         } else if (item->stage == ConversionItem::Stage::Ended && item->process) {
             item->removeMetadata(*job.folder);
         }

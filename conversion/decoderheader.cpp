@@ -59,7 +59,8 @@ bool DecoderHeaderReader::takeRecord(const QByteArray &tag, const QByteArray &pa
     } else if (tag == "DONE") {
         // A photo without a size cannot be decoded into anything.
         m_header.complete = true;
-        return m_header.width > 0 && m_header.height > 0 && m_header.maxValue > 0 && m_header.maxValue <= 65535;
+        return m_header.width > 0 && m_header.height > 0 && m_header.maxValue > 0 &&
+               m_header.maxValue <= 65535;
     } else {
         return false;
     }

@@ -57,7 +57,8 @@ QString PhotoDecoder::besideProgram()
     const QFileInfo executable(QStringLiteral("/proc/self/exe"));
     return executable.canonicalFilePath().isEmpty()
                ? QString()
-               : QFileInfo(executable.canonicalFilePath()).absolutePath() + QStringLiteral("/quillmoor-decoder");
+               : QFileInfo(executable.canonicalFilePath()).absolutePath() +
+                     QStringLiteral("/quillmoor-decoder");
 }
 
 QString PhotoDecoder::libheifVersion(const QString &program)
@@ -82,11 +83,12 @@ bool PhotoDecoder::start(const QString &program, int photoDescriptor, const Deco
     }
     ProcessCommand command;
     command.program = program;
-    command.arguments = QStringList{QStringLiteral("--memory-base"), QString::number(limits.baseBytes),
-                                    QStringLiteral("--memory-per-pixel"), QString::number(limits.bytesPerPixel)};
+    command.arguments =
+        QStringList{QStringLiteral("--memory-base"), QString::number(limits.baseBytes),
+                    QStringLiteral("--memory-per-pixel"), QString::number(limits.bytesPerPixel)};
     command.commandLine = program;
-    command.descriptors = {{STDIN_FILENO, photoDescriptor}, {STDOUT_FILENO, pixels[1]},
-                           {ControlDescriptor, control[1]}};
+    command.descriptors = {
+        {STDIN_FILENO, photoDescriptor}, {STDOUT_FILENO, pixels[1]}, {ControlDescriptor, control[1]}};
     command.limits.addressSpaceBytes = limits.baseBytes + limits.bytesPerPixel * limits.maxPixels;
     command.limits.processorSeconds = limits.processorSeconds;
     command.limits.confined = true;

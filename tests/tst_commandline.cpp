@@ -25,7 +25,8 @@ QString decoderLibheifVersion()
 {
     const QRegularExpression library(u"libheif\\.so\\.\\d+ => (\\S+)"_s);
     const QString path =
-        library.match(ConversionSupport::outputOf(u"ldd"_s, {QStringLiteral(QUILLMOOR_DECODER_PATH)})).captured(1);
+        library.match(ConversionSupport::outputOf(u"ldd"_s, {QStringLiteral(QUILLMOOR_DECODER_PATH)}))
+            .captured(1);
     const QString fileName = QFileInfo(QFileInfo(path).canonicalFilePath()).fileName();
     return fileName.startsWith(QLatin1String("libheif.so.")) ? fileName.mid(11) : QString();
 }

@@ -44,8 +44,8 @@ private slots:
         QTest::addColumn<bool>("numbered");
         for (const int jobs : {1, 2}) {
             const QByteArray k = " at K = " + QByteArray::number(jobs);
-            QTest::newRow("both convert" + k) << jobs << QString()
-                                              << QStringList{u"dup (2).jpg"_qs, u"dup.jpg"_qs} << true;
+            QTest::newRow("both convert" + k)
+                << jobs << QString() << QStringList{u"dup (2).jpg"_qs, u"dup.jpg"_qs} << true;
             QTest::newRow("only the first fails" + k)
                 << jobs << u"cam1/"_qs << QStringList{u"dup.jpg"_qs} << false;
             QTest::newRow("only the second fails" + k)
@@ -89,7 +89,8 @@ private slots:
         const QString out = listTwoOfOneName(fixture);
         fixture.run->start();
         fixture.run->start();
-        QCOMPARE(QDir(out).entryList(QDir::Files, QDir::Name), (QStringList{u"dup (2).jpg"_qs, u"dup.jpg"_qs}));
+        QCOMPARE(QDir(out).entryList(QDir::Files, QDir::Name),
+                 (QStringList{u"dup (2).jpg"_qs, u"dup.jpg"_qs}));
         QCOMPARE(fixture.shell.messageTexts().value(1), u"Done.\r\n\r\n"_qs + Numbered);
     }
 };

@@ -23,6 +23,19 @@ int programsOwnJobs()
     return ConverterCapacity::usableCores() >= 2 ? 0 : 2;
 }
 
+// This process's resident memory, from the kernel's account of it.
+qint64 residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.simplified().split(' ').value(1).toLongLong() * 1024;
+    }
+    return 0;
+}
+
 } // namespace
 
 // Photos as current phones write them, through the whole conversion run with the converter the build
@@ -157,6 +170,30 @@ private slots:
                  QStringList{QStringLiteral("head.heic: Invalid input: File size too small.")});
         QCOMPARE(ConversionSupport::decodedSize(fixture.path(QStringLiteral("next.jpg"))), QSize(40, 30));
         QVERIFY(!QFile::exists(fixture.path(QStringLiteral("head.jpg"))));
+    }
+
+    // A photo that needs more memory than its decoder may have fails with that reason, in the decoder's
+    // process: the window's own process does not grow, and the batch goes on.
+    void aPhotoOverItsMemoryLimitFailsAlone()
+    {
+        ConversionRunFixture fixture;
+        const QString photo = HeicSupport::copyIphonePhoto(fixture.path(QString()));
+        QVERIFY(!photo.isEmpty());
+        fixture.fileList.Add(photo);
+        QVERIFY(ConversionSupport::makePicture(fixture.path(QStringLiteral("next.png")), QSize(40, 30)));
+        fixture.fileList.Add(fixture.path(QStringLiteral("next.png")));
+        // Far less than the 12 megapixels need: the decoder's libraries fit, the picture does not.
+        fixture.run->decoderLimits.baseBytes = 64 * 1024 * 1024;
+        fixture.run->decoderLimits.bytesPerPixel = 0;
+        const qint64 before = residentBytes();
+        fixture.run->start();
+
+        QCOMPARE(ConversionSupport::failureLines(fixture.shell.messageTexts().value(0)),
+                 QStringList{QFileInfo(photo).fileName() +
+                             QStringLiteral(": the photo needs more memory than allowed")});
+        QCOMPARE(ConversionSupport::decodedSize(fixture.path(QStringLiteral("next.jpg"))), QSize(40, 30));
+        QVERIFY2(residentBytes() - before < 64 * 1024 * 1024,
+                 qPrintable(QString::number(residentBytes() - before)));
     }
 
     void aPanoramaWiderThanTheSystemsLimitConverts()
