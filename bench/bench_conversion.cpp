@@ -19,6 +19,7 @@
 #include "conversion/progresssink.h"
 #include "conversion/runfolder.h"
 #include "conversionsupport.h"
+#include "decoderpipeline.h"
 #include "filelist/filelist.h"
 #include "foundation/errortrap.h"
 #include "foundation/windowpointer.h"
@@ -228,6 +229,7 @@ void onePhoto(const QString &photo, const BareConverter &converter, int rounds)
     Way pipe("decoder + converter without the run");
     Way convert("convert in.heic -quality 85 out.jpg");
     Way heifDec("heif-dec -q 85 in.heic out.jpg");
+    Way decoder("the decoder alone, its pixels read");
     const QStringList single = {photo};
     runPass(single); // warms the files and the libraries
     for (int round = 0; round < rounds; ++round) {
@@ -240,9 +242,14 @@ void onePhoto(const QString &photo, const BareConverter &converter, int rounds)
                                                      jpegBeside(photo, QStringLiteral("convert"))}));
         heifDec.add(timed(QStringLiteral("heif-dec"), {QStringLiteral("-q"), QStringLiteral("85"), photo,
                                                        jpegBeside(photo, QStringLiteral("heifdec"))}));
+        QElapsedTimer clock;
+        clock.start();
+        if (DecoderPipeline::decode(photo).exitStatus != 0)
+            decoder.failed = true;
+        decoder.add(clock.nsecsElapsed() / 1e6);
     }
     std::printf("One iPhone photo (4032x3024, Display P3, Exif), median of %d rounds:\n", rounds);
-    for (const Way *way : {&run, &pipe, &convert, &heifDec})
+    for (const Way *way : {&run, &pipe, &convert, &heifDec, &decoder})
         std::printf("  %-40s %8.1f ms%s\n", way->name, way->value(), way->failed ? "  (FAILED)" : "");
     std::printf("  run / convert in.heic   %6.3f  (target at most 0.75)\n", run.value() / convert.value());
     std::printf("  run / heif-dec          %6.3f  (target at most 1.30)\n", run.value() / heifDec.value());

@@ -121,9 +121,8 @@ bool PhotoDecoder::start(const QString &program, int photoDescriptor, const Deco
         m_timedOut = true;
         m_process->kill();
     });
+    m_limits = limits;
     stopAfter(limits.headerMs);
-    m_decodeMs = limits.decodeBaseMs;
-    m_perMegapixelMs = limits.decodeMsPerMegapixel;
     return true;
 }
 
@@ -169,7 +168,7 @@ void PhotoDecoder::go()
         m_process->kill();
         return;
     }
-    stopAfter(int(m_decodeMs + header().pixelCount() / 1'000'000 * m_perMegapixelMs));
+    stopAfter(int(m_limits.decodeBaseMs + header().pixelCount() / 1'000'000 * m_limits.decodeMsPerMegapixel));
 }
 
 void PhotoDecoder::cancel()

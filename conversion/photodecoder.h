@@ -82,8 +82,7 @@ private:
     DecoderHeaderReader m_reader;
     int m_control = -1;
     int m_pixels = -1;
-    qint64 m_decodeMs = 0;
-    qint64 m_perMegapixelMs = 0;
+    DecoderLimits m_limits;
     bool m_timedOut = false;
     bool m_told = false;
     QString m_startFailure;

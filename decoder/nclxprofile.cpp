@@ -22,13 +22,10 @@ constexpr cmsFloat64Number Smpte240Curve[] = {1 / 0.45, 1 / 1.1115, 0.1115 / 1.1
 constexpr cmsCIExyY Bt709White = {0.3127, 0.3290, 1.0};
 constexpr cmsCIExyYTRIPLE Bt709Primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
 
-// The curves a JPEG without a profile is shown with anyway: sRGB's, and the video curves that viewers
-// show as sRGB.
-bool isSrgbLike(heif_transfer_characteristics transfer)
+// The video curves of the BT.709 family, one curve under several names.
+bool isBt709Curve(heif_transfer_characteristics transfer)
 {
     switch (transfer) {
-    case heif_transfer_characteristic_IEC_61966_2_1:
-    case heif_transfer_characteristic_unspecified:
     case heif_transfer_characteristic_ITU_R_BT_709_5:
     case heif_transfer_characteristic_ITU_R_BT_601_6:
     case heif_transfer_characteristic_IEC_61966_2_4:
@@ -39,6 +36,14 @@ bool isSrgbLike(heif_transfer_characteristics transfer)
     default:
         return false;
     }
+}
+
+// The curves a JPEG without a profile is shown with anyway: sRGB's, and the video curves that viewers
+// show as sRGB.
+bool isSrgbLike(heif_transfer_characteristics transfer)
+{
+    return transfer == heif_transfer_characteristic_IEC_61966_2_1 ||
+           transfer == heif_transfer_characteristic_unspecified || isBt709Curve(transfer);
 }
 
 // The high dynamic range curves, sampled; the signal of diffuse white (203 cd/m²) maps to 1 and the
@@ -74,14 +79,9 @@ cmsToneCurve *gammaCurve(cmsFloat64Number gamma)
 // The curve from the colour signal to linear light; unspecified ones are taken as sRGB, as viewers do.
 cmsToneCurve *transferCurve(heif_transfer_characteristics transfer)
 {
-    switch (transfer) {
-    case heif_transfer_characteristic_ITU_R_BT_709_5:
-    case heif_transfer_characteristic_ITU_R_BT_601_6:
-    case heif_transfer_characteristic_IEC_61966_2_4:
-    case heif_transfer_characteristic_ITU_R_BT_1361:
-    case heif_transfer_characteristic_ITU_R_BT_2020_2_10bit:
-    case heif_transfer_characteristic_ITU_R_BT_2020_2_12bit:
+    if (isBt709Curve(transfer))
         return cmsBuildParametricToneCurve(nullptr, 4, Bt709Curve);
+    switch (transfer) {
     case heif_transfer_characteristic_SMPTE_240M:
         return cmsBuildParametricToneCurve(nullptr, 4, Smpte240Curve);
     case heif_transfer_characteristic_ITU_R_BT_470_6_System_M:

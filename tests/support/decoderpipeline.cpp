@@ -153,26 +153,6 @@ Decoder startDecoder(const QString &photo, const QStringList &arguments, int pix
 
 // The converter's arguments for the profile records the decoder reported, written as files in the folder.
 // The converter tells a profile's kind by its file's extension; Exif goes as the APP1 segment's payload.
-QStringList profileArguments(const DecoderRun &run, const QTemporaryDir &folder)
-{
-    struct Kind
-    {
-        const char *tag;
-        QString file;
-        QString prefix;
-    };
-    const Kind kinds[] = {{"ICCP", QStringLiteral("photo.icc"), QString()},
-                          {"XMP ", QStringLiteral("photo.xmp"), QString()},
-                          {"EXIF", QStringLiteral("photo.exif"), QStringLiteral("APP1:")}};
-    QStringList arguments;
-    for (const Kind &kind : kinds) {
-        const QString path = folder.filePath(kind.file);
-        if (!run.record(kind.tag).isEmpty() && TestFiles::writeFile(path, run.record(kind.tag)))
-            arguments << QStringLiteral("-profile") << kind.prefix + path;
-    }
-    return arguments;
-}
-
 } // namespace
 
 QStringList DecoderRun::tags() const
@@ -244,41 +224,6 @@ bool convert(const QString &photo, int quality, const QString &jpeg, DecoderRun 
     }
     QFile::remove(jpeg);
     return QFile::rename(written, jpeg);
-}
-
-bool convertBare(const QString &photo, int quality, const QString &jpeg, DecoderRun *report)
-{
-    DecoderRun run;
-    QTemporaryDir profiles;
-    int pixels[2];
-    const int output =
-        open(QFile::encodeName(jpeg).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (!profiles.isValid() || output < 0 || pipe2(pixels, O_CLOEXEC) != 0)
-        qFatal("The converter's files cannot be made");
-    Decoder decoder = startDecoder(photo, {}, pixels[1], 0);
-    close(pixels[1]);
-    const QStringList tail = {QStringLiteral("-quality"), QString::number(quality), QStringLiteral("jpg:-")};
-    pid_t converter = -1;
-    if (decoder.readHeader(run)) {
-        converter = spawn(QStringList{ConversionSupport::RealConverter, QStringLiteral("ppm:-")} +
-                              profileArguments(run, profiles) + tail,
-                          {pixels[0], output, STDERR_FILENO});
-        decoder.answer('G');
-    }
-    close(pixels[0]);
-    decoder.finish(run);
-    if (run.tags() == QStringList{QStringLiteral("NOTH")} && run.exitStatus == 0) {
-        const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
-        converter = spawn(QStringList{ConversionSupport::RealConverter, photo} + tail,
-                          {nothing, output, STDERR_FILENO});
-        close(nothing);
-    }
-    close(output);
-    const bool converted =
-        converter > 0 && waitFor(converter) == std::pair{0, 0} && (run.exitStatus == 0 && run.signal == 0);
-    if (report)
-        *report = run;
-    return converted;
 }
 
 } // namespace DecoderPipeline

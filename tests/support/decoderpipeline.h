@@ -44,9 +44,5 @@ DecoderRun decode(const QString &photo, const QStringList &arguments = {}, char 
 // the JPEG given; true when the run said "Done.". The decoder's header report goes to run when one is
 // given (its error output then also carries a message of the run that was not "Done.").
 bool convert(const QString &photo, int quality, const QString &jpeg, DecoderRun *run = nullptr);
-// The same with the bare commands, for the benchmarks' baseline: the decoder's pixels through
-// "convert ppm:- <profiles> -quality Q jpg:-", with the ICC profile, XMP and Exif the decoder reported as
-// profile files; a file that is no HEIF goes to the converter itself.
-bool convertBare(const QString &photo, int quality, const QString &jpeg, DecoderRun *run = nullptr);
 
 } // namespace DecoderPipeline
