@@ -73,8 +73,8 @@ bool inTimedChild()
 }
 
 // Runs the current test function's current row in a copy of this test program, which must pass and end
-// within 20 s: a settings file opened by mistake (a pipe waits for ever for a writer) fails the test within
-// seconds instead of hanging it. Empty when the copy passed; else what went wrong, with its output.
+// within TimedChildSeconds: a settings file opened by mistake (a pipe waits for ever for a writer) fails the
+// test within seconds instead of hanging it. Empty when the copy passed; else what went wrong.
 QString timedChildFailure()
 {
     QString function = QString::fromLatin1(QTest::currentTestFunction());
@@ -91,12 +91,14 @@ QString timedChildFailure()
         child.kill();
         child.waitForFinished();
     }
-    const QString output = QString::fromLocal8Bit(child.readAll());
     if (!ended)
-        return QStringLiteral("still running after %1 s (was the settings file opened?)\n")
-                   .arg(TimedChildSeconds) +
-               output;
-    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 ? QString() : output;
+        return QStringLiteral("still running after %1 s: was the settings file opened?")
+            .arg(TimedChildSeconds);
+    if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
+        return QString();
+    // What the copy said from its first failure on.
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    return output.mid(qMax(qsizetype(0), output.indexOf(QStringLiteral("FAIL!"))));
 }
 
 } // namespace
@@ -294,7 +296,8 @@ private slots:
     void otherThanRegularFileIsKeptAsideUnopened()
     {
         if (!inTimedChild()) {
-            QCOMPARE(timedChildFailure(), QString());
+            const QString failure = timedChildFailure();
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
             return;
         }
         QFETCH(QString, kind);
@@ -327,7 +330,8 @@ private slots:
     void userStoreIsUnderTheConfigFolder()
     {
         if (!inTimedChild()) {
-            QCOMPARE(timedChildFailure(), QString());
+            const QString failure = timedChildFailure();
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
             return;
         }
         QTemporaryDir dir;
