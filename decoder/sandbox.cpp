@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdlib>
 #include <malloc.h>
 #include <mutex>
 #include <pthread.h>
@@ -54,6 +55,14 @@ size_t attributesSize(long abi)
     if (abi >= 6)
         return sizeof(RulesetAttributes);
     return abi >= 4 ? offsetof(RulesetAttributes, scoped) : offsetof(RulesetAttributes, handledAccessNet);
+}
+
+// For the tests alone: QUILLMOOR_TEST_STALLED_DECODE=N gives the watchdog N seconds and stalls the decode
+// for ten times that, as a codec that waits for ever does. 0 when it is not set.
+unsigned testStalledDecodeSeconds()
+{
+    const char *seconds = std::getenv("QUILLMOOR_TEST_STALLED_DECODE");
+    return seconds ? unsigned(std::strtoul(seconds, nullptr, 10)) : 0;
 }
 
 [[noreturn]] void refused()
@@ -106,7 +115,12 @@ void prepareThreads()
 
 void startWatchdog(uint64_t pixels)
 {
-    alarm(unsigned(std::min<uint64_t>(WatchdogSeconds + pixels / WatchdogPixelsPerSecond, 24 * 3600)));
+    const unsigned stalled = testStalledDecodeSeconds();
+    alarm(stalled
+              ? stalled
+              : unsigned(std::min<uint64_t>(WatchdogSeconds + pixels / WatchdogPixelsPerSecond, 24 * 3600)));
+    if (stalled)
+        sleep(stalled * 10);
 }
 
 void useOneMallocArena()

@@ -17,7 +17,8 @@ int decodingThreads();
 void prepareThreads();
 
 // Ends the process (SIGALRM) when the picture has not been written after a generous time for its size:
-// a codec that waits forever uses no processor time, so the processor-time limit never ends it.
+// a codec that waits forever uses no processor time, so the processor-time limit never ends it. The tests
+// shorten it, and stall the decode under it, with QUILLMOOR_TEST_STALLED_DECODE (see sandbox.cpp).
 void startWatchdog(uint64_t pixels);
 
 // glibc gives each thread that allocates its own malloc arena, reserving 64 MB of address space for each:

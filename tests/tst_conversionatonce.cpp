@@ -269,6 +269,33 @@ private slots:
         QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
     }
 
+    // The quality is read when an item's converter starts, not when its decoder does: the second item's
+    // decoder holds its header back until the first converter has started and the slider has moved.
+    void anItemWhoseDecoderStartedEarlierGetsTheQualityOfItsConvertersStart()
+    {
+        ConversionRunFixture fixture(FakeConverter);
+        fixture.jobs = 2;
+        fixture.run->decoderProgram = QStringLiteral(FAKEDECODER_PATH);
+        const QString release = fixture.path(QStringLiteral("release"));
+        fixture.addInput(QStringLiteral("1.heic"));
+        fixture.addInput(QStringLiteral("2.heic"), "hold " + QFile::encodeName(release));
+        const QString log = fixture.path(QStringLiteral("calls.log"));
+        EnvironmentGuard calls("FAKECONVERTER_LOG", log.toLocal8Bit());
+        fixture.onCommand = [&](const ProcessCommand &) {
+            if (fixture.quality != 85)
+                return;
+            QTRY_VERIFY(QFile::exists(release + QStringLiteral(".waiting")));
+            fixture.quality = 40;
+            QVERIFY(TestFiles::writeFile(release, "go"));
+        };
+        fixture.run->start();
+
+        const QMap<QString, int> byName = qualities(log);
+        QCOMPARE(byName.value(QStringLiteral("1.heic")), 85);
+        QCOMPARE(byName.value(QStringLiteral("2.heic")), 40);
+        QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
+    }
+
     // Failures are named in list order, also when their converters end in the reverse order.
     void failuresAreNamedInListOrder()
     {

@@ -474,6 +474,47 @@ private slots:
         QVERIFY(fixture.converterFolderFiles().isEmpty());
     }
 
+    // A decoder that stalls, before its header or in the middle of its pixels, is stopped at the run's time
+    // limit, and one that dies after its header fails its photo although its converter exits 0: either way
+    // with the decoder's reason, no JPEG for that photo, and the next photo converts.
+    void aDecoderThatStallsOrDiesMidwayFailsOnlyItsItem_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("converterCalls");
+        QTest::addColumn<QString>("reason");
+        const QString tooLong = QStringLiteral("the photo could not be read: the decoder took too long");
+        QTest::newRow("never tells its header") << QByteArray("silent") << 1 << tooLong;
+        QTest::newRow("stops writing its pixels") << QByteArray("stall") << 2 << tooLong;
+        QTest::newRow("killed by a signal amid its pixels")
+            << QByteArray("die") << 2
+            << QStringLiteral("the photo could not be read: the decoder stopped (SIGSEGV)");
+    }
+
+    void aDecoderThatStallsOrDiesMidwayFailsOnlyItsItem()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, converterCalls);
+        QFETCH(QString, reason);
+        ConversionRunFixture fixture(FakeConverter);
+        fixture.run->decoderProgram = QStringLiteral(FAKEDECODER_PATH);
+        // Limits far below the 10 s after which the stand-in gives up by itself.
+        fixture.run->decoderLimits.headerMs = 2000;
+        fixture.run->decoderLimits.decodeBaseMs = 2000;
+        fixture.addInput(QStringLiteral("a.heic"), content);
+        fixture.addInput(QStringLiteral("b.heic"));
+        const QString log = fixture.path(QStringLiteral("calls.log"));
+        EnvironmentGuard calls("FAKECONVERTER_LOG", log.toLocal8Bit());
+        fixture.run->start();
+
+        QCOMPARE(ConversionSupport::failureLines(fixture.shell.messageTexts().value(0)),
+                 QStringList{QStringLiteral("a.heic: ") + reason});
+        QCOMPARE(ConversionSupport::converterCalls(log).size(), converterCalls);
+        QCOMPARE(TestFiles::readFile(fixture.path(QStringLiteral("b.jpg"))), ConversionSupport::FakeJpeg);
+        QCOMPARE(filesIn(fixture.path(QString())).filter(QStringLiteral(".jpg")),
+                 QStringList{QStringLiteral("b.jpg")});
+        QVERIFY(fixture.converterFolderFiles().isEmpty());
+    }
+
     void twoRunsAtOnceEachConvertEverything()
     {
         ConversionRunFixture first(FakeConverter);

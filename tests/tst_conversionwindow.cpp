@@ -27,12 +27,21 @@ private slots:
         Form1 &form = fixture.load();
         const QString picture = fixture.path(QStringLiteral("IMG_0001.HEIC"));
         QVERIFY(ConversionSupport::makePicture(picture, QSize(48, 32)));
+        const QDateTime taken(QDate(2019, 7, 14), QTime(9, 26, 53), Qt::UTC);
+        QFile photo(picture);
+        QVERIFY(photo.open(QIODevice::ReadWrite) &&
+                photo.setFileTime(taken, QFileDevice::FileModificationTime));
+        photo.close();
         form.fileList().Add(picture);
         form.setOptionValue(form.Option2, true);
         form.Slider1->setValue(60);
         form.PushButton2->click();
 
-        QCOMPARE(ConversionSupport::decodedSize(fixture.path(QStringLiteral("IMG_0001.jpg"))), QSize(48, 32));
+        const QString jpeg = fixture.path(QStringLiteral("IMG_0001.jpg"));
+        QCOMPARE(ConversionSupport::decodedSize(jpeg), QSize(48, 32));
+        // A new user's settings have no KeepFileDate line: the JPEG keeps its photo's date all the same.
+        QVERIFY(!TestFiles::readFile(fixture.settingsFile()).contains("KeepFileDate"));
+        QCOMPARE(QFileInfo(jpeg).lastModified().toUTC(), taken);
         QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
         QCOMPARE(form.ProgressBar1->text(), QStringLiteral("Progress Bar"));
         QCOMPARE(form.ProgressBar1->value(), 0);

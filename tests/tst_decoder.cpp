@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -344,6 +345,21 @@ private slots:
                      ? run.errorOutput.isEmpty()
                      : run.errorOutput.startsWith(reason.toUtf8()) && run.errorOutput.count('\n') == 1,
                  run.errorOutput.constData());
+    }
+
+    // A decode that stalls (a codec that waits for ever uses no processor time) is ended by the decoder's own
+    // watchdog, with no word and no pixels: here a watchdog of 1 s over a decode stalled for 10 s.
+    void aStalledDecodeEndsByItsOwnWatchdog()
+    {
+        const QString photo = path(u"stalled.heic"_s);
+        QVERIFY(HeicSupport::encode(HeicSupport::testPicture(QSize(97, 65)), photo));
+        EnvironmentGuard stalled("QUILLMOOR_TEST_STALLED_DECODE", "1");
+        const DecoderRun run = DecoderPipeline::decode(photo);
+
+        QCOMPARE(run.tags(), (QStringList{u"SIZE"_s, u"DONE"_s}));
+        QCOMPARE(run.signal, SIGALRM);
+        QVERIFY(run.pixels.isEmpty());
+        QVERIFY(run.errorOutput.isEmpty());
     }
 
     void anOversizedXmpItemIsNeverRead_data()

@@ -4,6 +4,7 @@
 #include "testfiles.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -60,6 +61,44 @@ bool makeEntry(const QString &kind, const QString &path, const QString &target)
     if (kind == QLatin1String("link to a file"))
         return writeFile(target, "[Quillmoor]\nSlider1=70\n") && QFile::link(target, path);
     return false;
+}
+
+// Set in a copy of this test program that runs one test function's row on its own.
+constexpr char TimedChild[] = "TST_SETTINGSSTORE_TIMED_CHILD";
+constexpr int TimedChildSeconds = 20;
+
+bool inTimedChild()
+{
+    return qEnvironmentVariableIsSet(TimedChild);
+}
+
+// Runs the current test function's current row in a copy of this test program, which must pass and end
+// within TimedChildSeconds: a settings file opened by mistake (a pipe waits for ever for a writer) fails the
+// test within seconds instead of hanging it. Empty when the copy passed; else what went wrong.
+QString timedChildFailure()
+{
+    QString function = QString::fromLatin1(QTest::currentTestFunction());
+    if (QTest::currentDataTag())
+        function += QLatin1Char(':') + QString::fromLocal8Bit(QTest::currentDataTag());
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(TimedChild), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {function});
+    const bool ended = child.waitForFinished(TimedChildSeconds * 1000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    if (!ended)
+        return QStringLiteral("still running after %1 s: was the settings file opened?")
+            .arg(TimedChildSeconds);
+    if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
+        return QString();
+    // What the copy said from its first failure on.
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    return output.mid(qMax(qsizetype(0), output.indexOf(QStringLiteral("FAIL!"))));
 }
 
 } // namespace
@@ -241,7 +280,8 @@ private slots:
 
     // A settings file that is no regular file is never opened (opening a pipe would wait for ever, and the
     // window would never show): it is kept aside as a damaged file is, the store starts empty and saves in a
-    // new file, and the window tells the user where it went. A link to a regular file is used as it is.
+    // new file, and the window tells the user where it went. A link to a regular file is used as it is. Run
+    // in a timed copy of this program, so that a pipe opened by mistake fails within seconds.
     void otherThanRegularFileIsKeptAsideUnopened_data()
     {
         QTest::addColumn<QString>("kind");
@@ -255,6 +295,11 @@ private slots:
 
     void otherThanRegularFileIsKeptAsideUnopened()
     {
+        if (!inTimedChild()) {
+            const QString failure = timedChildFailure();
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            return;
+        }
         QFETCH(QString, kind);
         QFETCH(bool, keptAside);
         FormFixture fixture;
@@ -284,6 +329,11 @@ private slots:
     // The user's own store lives under XDG_CONFIG_HOME; a pipe there is kept aside too.
     void userStoreIsUnderTheConfigFolder()
     {
+        if (!inTimedChild()) {
+            const QString failure = timedChildFailure();
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            return;
+        }
         QTemporaryDir dir;
         const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
