@@ -391,9 +391,10 @@ void ConversionRun::finish(Job &job, ConversionItem &item)
     QString reason = item.failureReason();
     if (reason.isEmpty() && item.output) {
         QString placed;
-        if (item.putInPlace(*job.names, &placed)) {
+        OutputNames::TakenBy takenBy = OutputNames::TakenBy::ThisRun;
+        if (item.putInPlace(*job.names, &placed, &takenBy)) {
             if (placed != absolute(item.outputPath))
-                job.failures.addNumbered(item.index, item.inputPath, placed);
+                job.failures.addNumbered(item.index, item.inputPath, placed, takenBy);
             return;
         }
         reason = item.output->error();
