@@ -368,6 +368,11 @@ void Form1::addPaths(const QStringList &paths)
     FileDrop::AddDroppedPaths(paths, m_fileList, m_errorReport);
 }
 
+int Form1::addOpenedPaths(const QStringList &paths)
+{
+    return FileDrop::AddOpenedPaths(paths, m_fileList, m_errorReport);
+}
+
 // Enter (Return or the keypad's Enter) clicks the focused push button, as it does on the window system the
 // window comes from; Qt's buttons outside a dialog take only Space. A held key does not click again.
 bool Form1::clickOnEnter(QObject *watched, QEvent *event)

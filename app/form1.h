@@ -73,6 +73,9 @@ public:
 
     // Adds paths as a drop onto the list adds them: files unchanged, folders with every file of their tree.
     void addPaths(const QStringList &paths);
+    // Adds the paths the program was opened with: files unchanged, folders with the HEIC/HEIF photos of
+    // their tree; how many other files those folders held.
+    int addOpenedPaths(const QStringList &paths);
 
     FileList &fileList() { return m_fileList; }
     WindowPointer &pointer() { return m_pointer; }
