@@ -49,6 +49,7 @@ struct Form1Context
 //   ListView1    drops, Delete and double-click,   AddDroppedPaths (filelist/filedrop), ListRemoval,
 //                dragging an item                  ListReorder (filelist/)
 //   Option1, Option2, Text1, Slider1               written to the settings store at every change, here
+//   Escape       stop a run (asks first)           ConversionRun::askToStop (conversion/conversionrun)
 class Form1 : public QWidget
 {
     Q_OBJECT
