@@ -19,6 +19,13 @@ inline const QString SettingsDamaged =
     QStringLiteral("Part of your settings file could not be read.\r\rThe damaged file was kept as %1; "
                    "your settings are saved in a new one.");
 
+// What the program says on its standard error when folders it was opened with held other files than
+// HEIC/HEIF photos.
+inline const QString OnePassedOver =
+    QStringLiteral("quillmoor: 1 file in the folders given is no HEIC/HEIF photo and was not added\n");
+inline const QString SomePassedOver =
+    QStringLiteral("quillmoor: %1 files in the folders given are no HEIC/HEIF photos and were not added\n");
+
 // Where each trapped handler of the window reports from.
 namespace Location {
 inline const QString Help = QStringLiteral("in QuillmoorApp2021/08/31.Form1.PushButton3_Click ");

@@ -74,7 +74,8 @@ QString helpText(const QCommandLineParser &parser)
     QString text = parser.helpText();
     text = text.mid(text.indexOf(QLatin1Char('\n')) + 1);
     return UsageLine + QLatin1Char('\n') + text +
-           QStringLiteral("\nFolders are added with every file in them and in their subfolders.\n"
+           QStringLiteral("\nFolders are added with the HEIC/HEIF photos (.heic, .heif, .hif) in them and\n"
+                          "in their subfolders; files named are added as they are.\n"
                           "Quillmoor converts as many photos at once as the computer has cores, fewer when\n"
                           "their size would not fit in the free memory. --jobs, or the line Jobs=N in the\n"
                           "[Quillmoor] section of ~/.config/Tarnwick/Tarnwick.ini, sets another number;\n"

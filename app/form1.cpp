@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QShortcut>
 #include <QSlider>
 #include <QTime>
 #include <QTreeView>
@@ -234,6 +235,10 @@ void Form1::connectHandlers()
         setOptionValue(Option2, true);
         OptionClick();
     });
+    // Escape anywhere in the window asks whether to stop a run; outside a run it does nothing.
+    auto *stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(stop, &QShortcut::activated, this,
+            [this] { runCommand([this] { m_conversionRun->askToStop(); }); });
     connect(Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
     connect(Slider1, &QSlider::valueChanged, this, &Form1::Slider1_Change);
 }
@@ -366,6 +371,11 @@ void Form1::Slider1_Change()
 void Form1::addPaths(const QStringList &paths)
 {
     FileDrop::AddDroppedPaths(paths, m_fileList, m_errorReport);
+}
+
+int Form1::addOpenedPaths(const QStringList &paths)
+{
+    return FileDrop::AddOpenedPaths(paths, m_fileList, m_errorReport);
 }
 
 // Enter (Return or the keypad's Enter) clicks the focused push button, as it does on the window system the

@@ -49,6 +49,7 @@ struct Form1Context
 //   ListView1    drops, Delete and double-click,   AddDroppedPaths (filelist/filedrop), ListRemoval,
 //                dragging an item                  ListReorder (filelist/)
 //   Option1, Option2, Text1, Slider1               written to the settings store at every change, here
+//   Escape       stop a run (asks first)           ConversionRun::askToStop (conversion/conversionrun)
 class Form1 : public QWidget
 {
     Q_OBJECT
@@ -73,6 +74,9 @@ public:
 
     // Adds paths as a drop onto the list adds them: files unchanged, folders with every file of their tree.
     void addPaths(const QStringList &paths);
+    // Adds the paths the program was opened with: files unchanged, folders with the HEIC/HEIF photos of
+    // their tree; how many other files those folders held.
+    int addOpenedPaths(const QStringList &paths);
 
     FileList &fileList() { return m_fileList; }
     WindowPointer &pointer() { return m_pointer; }

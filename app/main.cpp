@@ -84,13 +84,19 @@ int main(int argc, char *argv[])
         form.randomDraw = [] { return 0.0; };
 
     form.Form_Load();
-    // Paths given on the command line are added as a drop adds them; those not found, and pipes, sockets
-    // and devices, are named once.
+    // Paths given on the command line are added as they are, folders with their HEIC/HEIF photos (the
+    // number of other files in them is told on standard error); those not found, and pipes, sockets and
+    // devices, are named once.
     QStringList addable;
     QStringList notAdded;
     for (const QString &path : commandLine.paths())
         (CommandLine::isAddable(path) ? addable : notAdded).append(path);
-    form.addPaths(addable);
+    const int passedOver = form.addOpenedPaths(addable);
+    if (passedOver > 0)
+        std::fputs((passedOver == 1 ? AppTexts::OnePassedOver : AppTexts::SomePassedOver.arg(passedOver))
+                       .toLocal8Bit()
+                       .constData(),
+                   stderr);
     if (printListAndExit())
         return printList(form, notAdded);
 

@@ -8,6 +8,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -25,6 +27,25 @@ QString folderOf(const QString &path)
     return WithoutTrailingSeparators(GetFolderPath(path));
 }
 
+// A counted sentence: its singular for one, its plural with the number otherwise.
+QString counted(qsizetype count, const QString &one, const QString &many)
+{
+    return count == 1 ? one : many.arg(count);
+}
+
+// The system's words for a disk without room, and the C library's own English ones: a converter that could
+// not write its JPEG for want of space says so in them ("unable to write blob: No space left on device").
+bool tellsOfFullDisk(const QString &reason)
+{
+    for (const int error : {ENOSPC, EDQUOT}) {
+        const QString system = QString::fromLocal8Bit(std::strerror(error));
+        if (!system.isEmpty() && reason.contains(system, Qt::CaseInsensitive))
+            return true;
+    }
+    return reason.contains(QLatin1String("No space left on device"), Qt::CaseInsensitive) ||
+           reason.contains(QLatin1String("Disk quota exceeded"), Qt::CaseInsensitive);
+}
+
 } // namespace
 
 void ConversionFailures::add(int item, const QString &inputPath, const QString &reason)
@@ -32,9 +53,15 @@ void ConversionFailures::add(int item, const QString &inputPath, const QString &
     m_failures.append({item, inputPath, reason});
 }
 
-void ConversionFailures::addNumbered(int item, const QString &inputPath, const QString &outputPath)
+void ConversionFailures::addNumbered(int item, const QString &inputPath, const QString &outputPath,
+                                     OutputNames::TakenBy takenBy)
 {
-    m_numbered.append({item, inputPath, outputPath});
+    m_numbered.append({item, inputPath, outputPath, takenBy});
+}
+
+void ConversionFailures::addNotStarted(int item, const QString &inputPath)
+{
+    m_notStarted.append({item, inputPath, QString()});
 }
 
 QList<ConversionFailures::Entry> ConversionFailures::inListOrder(QList<Entry> entries)
@@ -68,16 +95,48 @@ QString ConversionFailures::doneMessage(int itemCount) const
     QStringList lines = {ConversionTexts::Done};
     if (!m_failures.isEmpty()) {
         const QStringList failures = failureLines();
-        lines << QString() << ConversionTexts::FailureHeading.arg(failures.size()).arg(itemCount);
+        // The noun goes with the run's count: "1 of 1 file", "1 of 2 files".
+        lines << QString()
+              << (itemCount == 1 ? ConversionTexts::FailureHeadingOfOne
+                                 : ConversionTexts::FailureHeading.arg(failures.size()).arg(itemCount));
         lines << failures.mid(0, ListedFailures);
         if (failures.size() > ListedFailures)
             lines.append(ConversionTexts::MoreFailures.arg(failures.size() - ListedFailures));
     }
-    const qsizetype numbered = m_numbered.size();
-    if (numbered > 0)
+    if (!m_notStarted.isEmpty())
         lines << QString()
-              << (numbered == 1 ? ConversionTexts::OneRenamed : ConversionTexts::SomeRenamed.arg(numbered));
+              << counted(m_notStarted.size(), ConversionTexts::OneNotConverted,
+                         ConversionTexts::SomeNotConverted);
+    const QStringList numbered = numberedSentences();
+    if (!numbered.isEmpty())
+        lines << QString() << numbered;
     return lines.join(LineBreak);
+}
+
+// One sentence for each thing that held plain names: this run's JPEGs, folders, files saved meanwhile.
+QStringList ConversionFailures::numberedSentences() const
+{
+    using TakenBy = OutputNames::TakenBy;
+    const struct
+    {
+        TakenBy takenBy;
+        const QString &one;
+        const QString &many;
+    } sentences[] = {
+        {TakenBy::ThisRun, ConversionTexts::OneRenamed, ConversionTexts::SomeRenamed},
+        {TakenBy::Folder, ConversionTexts::OneRenamedForFolder, ConversionTexts::SomeRenamedForFolders},
+        {TakenBy::NewerFile, ConversionTexts::OneRenamedForNewerFile,
+         ConversionTexts::SomeRenamedForNewerFiles},
+    };
+    QStringList lines;
+    for (const auto &sentence : sentences) {
+        const auto count = std::count_if(m_numbered.begin(), m_numbered.end(), [&](const Entry &entry) {
+            return entry.takenBy == sentence.takenBy;
+        });
+        if (count > 0)
+            lines.append(counted(count, sentence.one, sentence.many));
+    }
+    return lines;
 }
 
 QString ConversionFailures::details() const
@@ -87,6 +146,13 @@ QString ConversionFailures::details() const
         lines.append(ConversionTexts::FailedDetailsHeading);
         for (const Entry &failure : inListOrder(m_failures))
             lines.append(withReason(failure.inputPath, failure.text));
+    }
+    if (!m_notStarted.isEmpty()) {
+        if (!lines.isEmpty())
+            lines.append(QString());
+        lines.append(ConversionTexts::StoppedDetailsHeading);
+        for (const Entry &notStarted : inListOrder(m_notStarted))
+            lines.append(notStarted.inputPath);
     }
     if (!m_numbered.isEmpty()) {
         if (!lines.isEmpty())
@@ -118,6 +184,8 @@ QString ConversionFailures::ReasonFrom(const QByteArray &errorOutput)
     reason.remove(programName);
     reason.remove(location);
     reason.remove(hiddenName);
+    if (tellsOfFullDisk(reason))
+        return ConversionTexts::DiskFull;
     if (reason.size() > MaxReasonLength)
         reason = reason.left(MaxReasonLength - 3) + QStringLiteral("...");
     return reason.trimmed();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "conversion/outputnames.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -12,22 +14,26 @@ public:
     // A list item that gave no JPEG: its full path and the reason (empty when none is known). Any order;
     // named in list order.
     void add(int item, const QString &inputPath, const QString &reason);
-    // A JPEG saved under a numbered name ("IMG_0001 (2).jpg") because this run had already written one of
-    // the plain name.
-    void addNumbered(int item, const QString &inputPath, const QString &outputPath);
+    // A JPEG saved under a numbered name ("IMG_0001 (2).jpg") because what takenBy says held the plain name.
+    void addNumbered(int item, const QString &inputPath, const QString &outputPath,
+                     OutputNames::TakenBy takenBy = OutputNames::TakenBy::ThisRun);
+    // A list item that a stopped run did not start.
+    void addNotStarted(int item, const QString &inputPath);
 
     // "Done." when nothing failed; otherwise "Done.", an empty line, "N of M files could not be converted:"
     // and one line per file, its name and reason (at most ten, then "and K more."); failing photos of the
-    // same name also name their folders. The numbered JPEGs are told after that.
+    // same name also name their folders. The files a stopped run did not start, and the numbered JPEGs
+    // (by what held their plain names), are told after that.
     QString doneMessage(int itemCount) const;
     // For the message's details, without repeating the message: every failing photo's full path with its
-    // reason, and every numbered JPEG's photo and the path it was saved as, under headings of their own;
-    // empty when there is neither.
+    // reason, every file not started, and every numbered JPEG's photo and the path it was saved as, under
+    // headings of their own; empty when there is none of them.
     QString details() const;
 
     // The converter's reason for failing: the first line of its error output, without the program's name in
     // front and the source location behind ("no decode delegate for this image format `XYZ'"), and without
-    // the names of the hidden files it wrote to, which mean nothing to the user.
+    // the names of the hidden files it wrote to, which mean nothing to the user. A disk without room, in
+    // whatever words the converter says it, is "the disk is full".
     static QString ReasonFrom(const QByteArray &errorOutput);
 
 private:
@@ -36,10 +42,13 @@ private:
         int item;
         QString inputPath;
         QString text; // the reason of a failure; the output path of a numbered JPEG
+        OutputNames::TakenBy takenBy = OutputNames::TakenBy::ThisRun;
     };
     static QList<Entry> inListOrder(QList<Entry> entries);
     QStringList failureLines() const;
+    QStringList numberedSentences() const;
 
     QList<Entry> m_failures;
     QList<Entry> m_numbered;
+    QList<Entry> m_notStarted;
 };

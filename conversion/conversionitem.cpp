@@ -130,13 +130,13 @@ QString ConversionItem::failureReason() const
     return decoderReason;
 }
 
-bool ConversionItem::putInPlace(OutputNames &names, QString *placedPath)
+bool ConversionItem::putInPlace(OutputNames &names, QString *placedPath, OutputNames::TakenBy *takenBy)
 {
     if (keepFileDate) {
         const timespec times[2] = {photoStatus.st_atim, photoStatus.st_mtim};
         output->setFileTimes(times);
     }
-    return names.place(*output, QFileInfo(outputPath).absoluteFilePath(), placedPath);
+    return names.place(*output, QFileInfo(outputPath).absoluteFilePath(), placedPath, takenBy);
 }
 
 QStringList ConversionItem::writeMetadata(const RunFolder &folder) const

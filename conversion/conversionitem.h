@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conversion/outputnames.h"
 #include "conversion/pendingoutput.h"
 #include "conversion/photodecoder.h"
 #include "conversion/runningprocess.h"
@@ -11,7 +12,6 @@
 
 #include <sys/stat.h>
 
-class OutputNames;
 class RunFolder;
 
 // One list item of a conversion run, from the moment its entry is read to its JPEG: its photo is opened,
@@ -69,8 +69,9 @@ struct ConversionItem
     qint64 elapsed() const;
 
     // Puts its complete JPEG in place under the name the run gives it (placedPath), with its photo's file
-    // times when it keeps them; false with the reason in output->error().
-    bool putInPlace(OutputNames &names, QString *placedPath);
+    // times when it keeps them; false with the reason in output->error(). *takenBy says what held the plain
+    // name when the JPEG got a numbered one.
+    bool putInPlace(OutputNames &names, QString *placedPath, OutputNames::TakenBy *takenBy = nullptr);
 
     // Why it gave no JPEG, in the user's words; empty when its converter succeeded.
     QString failureReason() const;

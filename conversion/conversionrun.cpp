@@ -36,6 +36,12 @@ QString absolute(const QString &path)
     return QFileInfo(path).absoluteFilePath();
 }
 
+// An item has begun once its photo was handed to a decoder, or it was refused: its outcome is on its way.
+bool hasBegun(const ConversionItem &item)
+{
+    return item.decoder || item.process || !item.refusal.isEmpty();
+}
+
 // True when both paths name one existing file, also through links.
 bool isSameFile(const QString &path, const QString &other)
 {
@@ -104,6 +110,7 @@ void ConversionRun::start()
         bool &flag;
         ~ClearFlag() { flag = false; }
     } clearFlag{m_isConverting};
+    m_stopRequested = false;
     trap.step(102, [this] { m_isConverting = true; });
     const ConversionOptions &options = m_context.options;
     if (!trap.test(104, [this] { return m_context.fileList.Count() > 0; }))
@@ -116,6 +123,20 @@ void ConversionRun::start()
         convertAll(job);
     }
     trap.step(174, [this] { m_isConverting = false; });
+}
+
+void ConversionRun::askToStop()
+{
+    if (!m_isConverting || m_stopRequested)
+        return;
+    // No caption of its own: the question shows the application title.
+    if (m_context.shell.askYesNo(ConversionTexts::StopQuestion, QString()))
+        requestStop();
+}
+
+void ConversionRun::requestStop()
+{
+    m_stopRequested = m_isConverting;
 }
 
 void ConversionRun::convertAll(Job &job)
@@ -195,15 +216,28 @@ void ConversionRun::convertItem(Job &job, int i)
     }
     const auto found = job.items.find(i);
     ConversionItem &item = *found->second;
-    showItem(job, i, item);
-    job.trap.step(154, [&] {
-        if (!item.decoder && item.refusal.isEmpty())
-            begin(job, item);
-        serve(job);
-        waitFor(job, item);
-    });
-    finish(job, item);
+    if (!skipIfStopped(job, item)) {
+        showItem(job, i, item);
+        job.trap.step(154, [&] {
+            if (!hasBegun(item) && !m_stopRequested)
+                begin(job, item);
+            serve(job);
+            waitFor(job, item);
+        });
+        // The run may have been stopped while the item was shown, before it began.
+        if (!skipIfStopped(job, item))
+            finish(job, item);
+    }
     job.items.erase(found);
+}
+
+bool ConversionRun::skipIfStopped(Job &job, const ConversionItem &item)
+{
+    // A stopped run starts no further item; those under way are finished.
+    if (!m_stopRequested || hasBegun(item))
+        return false;
+    job.failures.addNotStarted(item.index, item.inputPath);
+    return true;
 }
 
 ConversionRun::ItemPointer ConversionRun::readItem(Job &job, int i)
@@ -329,8 +363,8 @@ void ConversionRun::launchReady(Job &job)
 
 void ConversionRun::startMore(Job &job)
 {
-    // One converter at a time keeps the items strictly one after the other.
-    if (job.maxRunning <= 1)
+    // One converter at a time keeps the items strictly one after the other; a stopped run starts none.
+    if (job.maxRunning <= 1 || m_stopRequested)
         return;
     for (;;) {
         int running = 0;
@@ -391,9 +425,10 @@ void ConversionRun::finish(Job &job, ConversionItem &item)
     QString reason = item.failureReason();
     if (reason.isEmpty() && item.output) {
         QString placed;
-        if (item.putInPlace(*job.names, &placed)) {
+        OutputNames::TakenBy takenBy = OutputNames::TakenBy::ThisRun;
+        if (item.putInPlace(*job.names, &placed, &takenBy)) {
             if (placed != absolute(item.outputPath))
-                job.failures.addNumbered(item.index, item.inputPath, placed);
+                job.failures.addNumbered(item.index, item.inputPath, placed, takenBy);
             return;
         }
         reason = item.output->error();

@@ -57,6 +57,11 @@ public:
     void start();
     // True from the start of a run to its end; a second start in between does nothing.
     bool IsConverting() const { return m_isConverting; }
+    // During a run, asks whether to stop it (Escape in the window); on Yes the items under way are finished
+    // and put in place, no further item starts, and the closing message names the items not converted.
+    void askToStop();
+    // Stops the run as askToStop's Yes does; nothing when no run is going on.
+    void requestStop();
 
     // "64" selects the 64-bit converter resources, anything else the 32-bit ones.
     QString systemBitness;
@@ -85,6 +90,7 @@ private:
     void provideConverter(Job &job);
     void provideFile(Job &job, int label, int number, const QString &name, bool executable);
     void convertItem(Job &job, int i);
+    bool skipIfStopped(Job &job, const ConversionItem &item);
     void showItem(Job &job, int i, const ConversionItem &item);
     ItemPointer readItem(Job &job, int i);
     void begin(Job &job, ConversionItem &item);
@@ -101,4 +107,5 @@ private:
 
     ConversionContext m_context;
     bool m_isConverting = false;
+    bool m_stopRequested = false;
 };

@@ -17,22 +17,42 @@ inline const QString Done = QStringLiteral("Done.");
 inline const QString NoFilesAdded = QStringLiteral("No files added.");
 inline const QString FolderDoesNotExist =
     QStringLiteral("Folder does not exist. Please select another folder.");
-// "N of M files could not be converted:"
+// "N of M files could not be converted:"; with one file in the run, "1 of 1 file...".
+inline const QString FailureHeadingOfOne = QStringLiteral("1 of 1 file could not be converted:");
 inline const QString FailureHeading = QStringLiteral("%1 of %2 files could not be converted:");
 // The last line of a long failure list: "and K more."
 inline const QString MoreFailures = QStringLiteral("and %1 more.");
 // A failing photo's line where another failing photo has the same name: "IMG_0001.HEIC (in
 // /photos/100APPLE)".
 inline const QString NameInFolder = QStringLiteral("%1 (in %2)");
-// The closing message's line for JPEGs that got a numbered name ("IMG_0001 (2).jpg").
+// The closing message's lines for JPEGs that got a numbered name ("IMG_0001 (2).jpg"), one for each thing
+// that held the plain name: a JPEG of this run, a folder, a file saved there meanwhile.
 inline const QString OneRenamed =
     QStringLiteral("1 file was saved under a numbered name, as another photo of this run had the same name.");
 inline const QString SomeRenamed = QStringLiteral(
     "%1 files were saved under a numbered name, as other photos of this run had the same names.");
+inline const QString OneRenamedForFolder =
+    QStringLiteral("1 file was saved under a numbered name, as its name was already taken by a folder.");
+inline const QString SomeRenamedForFolders = QStringLiteral(
+    "%1 files were saved under a numbered name, as their names were already taken by folders.");
+inline const QString OneRenamedForNewerFile = QStringLiteral(
+    "1 file was saved under a numbered name, as its name was already taken by a file saved there meanwhile.");
+inline const QString SomeRenamedForNewerFiles =
+    QStringLiteral("%1 files were saved under a numbered name, as their names were already taken by files "
+                   "saved there meanwhile.");
+// The closing message's line for the items a stopped run did not start.
+inline const QString OneNotConverted = QStringLiteral("1 file was not converted, as the run was stopped.");
+inline const QString SomeNotConverted =
+    QStringLiteral("%1 files were not converted, as the run was stopped.");
 
 // The closing message's details: the failing photos by their full paths, then the numbered JPEGs.
 inline const QString FailedDetailsHeading = QStringLiteral("Could not be converted:");
 inline const QString NumberedDetailsHeading = QStringLiteral("Saved under a numbered name:");
+inline const QString StoppedDetailsHeading = QStringLiteral("Not converted, as the run was stopped:");
+
+// Escape during a run asks this (Yes / No).
+inline const QString StopQuestion =
+    QStringLiteral("Stop converting? The photos under way are finished first.");
 // "/photos/101APPLE/IMG_0001.HEIC: saved as /out/IMG_0001 (2).jpg"
 inline const QString NumberedDetail = QStringLiteral("%1: saved as %2");
 
@@ -69,9 +89,11 @@ inline const QString NoImagesDefined = QStringLiteral("no images defined");
 // Why a photo's decoder or converter gave no JPEG.
 inline const QString DecoderNotStarted = QStringLiteral("the photo decoder could not be started: %1");
 inline const QString DecoderStopped = QStringLiteral("the photo could not be read: the decoder stopped (%1)");
-inline const QString DecoderTooSlow = QStringLiteral("the photo could not be read: the decoder took too long");
+inline const QString DecoderTooSlow =
+    QStringLiteral("the photo could not be read: the decoder took too long");
 inline const QString DecoderLimit = QStringLiteral("the photo needs more memory than allowed");
-inline const QString DecoderFailed = QStringLiteral("the photo could not be read: the decoder failed (exit code %1)");
+inline const QString DecoderFailed =
+    QStringLiteral("the photo could not be read: the decoder failed (exit code %1)");
 inline const QString DecoderSaidNothing =
     QStringLiteral("the photo could not be read: the decoder ended without reading it");
 inline const QString ConverterStopped = QStringLiteral("the converter stopped (signal %1)");

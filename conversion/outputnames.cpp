@@ -48,8 +48,12 @@ OutputNames::OutputNames() : m_runStart(startingMoment()) {}
 
 OutputNames::OutputNames(const struct timespec &runStart) : m_runStart(runStart) {}
 
-OutputNames::Use OutputNames::useOf(int folderFd, const QString &name, dev_t *device, ino_t *inode) const
+OutputNames::Use OutputNames::useOf(int folderFd, const QString &name, dev_t *device, ino_t *inode,
+                                    TakenBy *takenBy) const
 {
+    TakenBy holder = TakenBy::ThisRun;
+    TakenBy &taken = takenBy ? *takenBy : holder;
+    taken = TakenBy::ThisRun;
     if (m_written.contains(folderKey(folderFd) + name.toCaseFolded()))
         return Use::Skip;
     struct stat status = {};
@@ -60,8 +64,10 @@ OutputNames::Use OutputNames::useOf(int folderFd, const QString &name, dev_t *de
     if (inode)
         *inode = status.st_ino;
     // The file's status-change time says when it got there (a file moved or copied in counts from then).
-    if (S_ISDIR(status.st_mode) || m_runStart < status.st_ctim)
+    if (S_ISDIR(status.st_mode) || m_runStart < status.st_ctim) {
+        taken = S_ISDIR(status.st_mode) ? TakenBy::Folder : TakenBy::NewerFile;
         return Use::Skip;
+    }
     return Use::Replace;
 }
 
@@ -99,7 +105,8 @@ QString OutputNames::numbered(const QString &name, int number)
     return name.left(end) + QStringLiteral(" (%1)").arg(number) + name.mid(end);
 }
 
-bool OutputNames::place(PendingOutput &output, const QString &outputPath, QString *placedPath)
+bool OutputNames::place(PendingOutput &output, const QString &outputPath, QString *placedPath,
+                        TakenBy *takenBy)
 {
     m_error.clear();
     const int folderFd = output.folderDescriptor();
@@ -116,9 +123,14 @@ bool OutputNames::place(PendingOutput &output, const QString &outputPath, QStrin
         for (int attempt = 0; attempt < TriesPerName; ++attempt) {
             dev_t device = 0;
             ino_t inode = 0;
-            const Use use = useOf(folderFd, name, &device, &inode);
-            if (use == Use::Skip)
+            TakenBy holder = TakenBy::ThisRun;
+            const Use use = useOf(folderFd, name, &device, &inode, &holder);
+            if (use == Use::Skip) {
+                // The plain name's holder is why the JPEG gets a number.
+                if (number == 1 && takenBy)
+                    *takenBy = holder;
                 break;
+            }
             const bool placed =
                 use == Use::Free ? output.commit(name, false) : output.commitReplacing(name, device, inode);
             if (placed) {

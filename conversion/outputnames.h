@@ -31,10 +31,18 @@ public:
         Replace,
         Skip
     };
+    // What holds a name that is skipped, which is why a JPEG got a numbered name.
+    enum class TakenBy
+    {
+        ThisRun,  // a JPEG this run wrote
+        Folder,   // a folder
+        NewerFile // a file that got there after the run started (another run's JPEG...)
+    };
     // Free: nothing there; Replace: a file there from before the run (replaced whole, a link included,
-    // never written through); Skip: this run's own JPEG, a file newer than the run, or a folder. For
-    // Replace, *device and *inode say which file it is.
-    Use useOf(int folderFd, const QString &name, dev_t *device = nullptr, ino_t *inode = nullptr) const;
+    // never written through); Skip: this run's own JPEG, a file newer than the run, or a folder, as
+    // *takenBy says. For Replace, *device and *inode say which file it is.
+    Use useOf(int folderFd, const QString &name, dev_t *device = nullptr, ino_t *inode = nullptr,
+              TakenBy *takenBy = nullptr) const;
     // The first name, in the order plain, " (2)", " (3)"..., that may be tried for outputPath's JPEG in
     // the folder open as folderFd; *replace tells whether a file there may be replaced.
     QString nameFor(int folderFd, const QString &outputPath, bool *replace = nullptr) const;
@@ -47,8 +55,10 @@ public:
 
     // Puts output's JPEG in place under the first name nameFor() would give, trying the next when another
     // file takes a name meanwhile; true with the path it got in *placedPath. False when the output could
-    // not be put in place (it is then discarded, and error() says why).
-    bool place(PendingOutput &output, const QString &outputPath, QString *placedPath = nullptr);
+    // not be put in place (it is then discarded, and error() says why). When it got a numbered name,
+    // *takenBy says what held the plain one.
+    bool place(PendingOutput &output, const QString &outputPath, QString *placedPath = nullptr,
+               TakenBy *takenBy = nullptr);
     // Why the last place() failed, in the user's words.
     QString error() const { return m_error; }
     // How many JPEGs of this run got a numbered name.

@@ -12,4 +12,13 @@ namespace FileDrop {
 
 void AddDroppedPaths(const QStringList &paths, FileList &list, ErrorReport &report);
 
+// What opening the program with paths adds: each file as it is, each folder with only the HEIC/HEIF photos
+// of its tree (.heic, .heif, .hif, in any letter case), in the folder import's order. A phone's import
+// folder also holds sidecars, videos and JPEGs, which the converter must not be given. Returns how many
+// other files the folders held.
+int AddOpenedPaths(const QStringList &paths, FileList &list, ErrorReport &report);
+
+// True when a file name ends in a HEIC/HEIF photo's extension.
+bool IsPhotoName(const QString &path);
+
 } // namespace FileDrop

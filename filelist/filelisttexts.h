@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The fixed texts of the file list's commands and of the folder picker.
 namespace FileListTexts {
@@ -13,6 +14,9 @@ inline const QString SelectFolderTitle = QStringLiteral("Please select folder:")
 inline const QString ExtensionPatternPrefix = QStringLiteral("*.");
 // A dropped folder contributes every file of its tree.
 inline const QString EveryFile = QStringLiteral("*.*");
+// A folder the program is opened with contributes the files of these extensions (in any letter case).
+inline const QStringList PhotoExtensions = {QStringLiteral("heic"), QStringLiteral("heif"),
+                                            QStringLiteral("hif")};
 
 // Where the file list's trapped handlers report from.
 namespace Location {

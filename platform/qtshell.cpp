@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -32,11 +33,15 @@ QString displayText(QString text)
 // How wide the box's text is at least. A web or e-mail address must not be broken across two lines (the
 // box's word wrap would cut a web address after "https://"), so a line that holds one is kept whole. Details,
 // mostly full paths, get room for lines of about 70 characters. Both as far as the screen allows: a box
-// wider than Qt's limit for the screen would wrap its text anywhere.
+// wider than Qt's limit for the screen would wrap its text anywhere. The width goes to the text's column of
+// the box's grid, not to the label itself: a label with a minimum width of its own tells the box it needs no
+// more, and the box then neither widens nor wraps it, cutting off every longer line.
 void setMinimumTextWidth(QMessageBox &box, const QString &shownText, bool withDetails, const QScreen *screen)
 {
     auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-    if (!label || !screen)
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    const int labelIndex = grid && label ? grid->indexOf(label) : -1;
+    if (labelIndex < 0 || !screen)
         return;
     static const QRegularExpression address(QStringLiteral("\\S(://|@)\\S"));
     label->ensurePolished();
@@ -49,8 +54,13 @@ void setMinimumTextWidth(QMessageBox &box, const QString &shownText, bool withDe
     const int screenWidth = screen->availableGeometry().width();
     const int boxLimit = screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
     const int room = boxLimit - 100; // the box's margins, and its icon
+    int row = 0;
+    int column = 0;
+    int rowSpan = 0;
+    int columnSpan = 0;
+    grid->getItemPosition(labelIndex, &row, &column, &rowSpan, &columnSpan);
     if (wanted > 0)
-        label->setMinimumWidth(std::min(int(std::ceil(wanted)) + 2, room));
+        grid->setColumnMinimumWidth(column, std::min(int(std::ceil(wanted)) + 2, room));
 }
 
 // Return or Enter clicks a button: in the details of a message box, its OK button.
@@ -107,12 +117,13 @@ void QtShell::showMessage(const QString &text, const QString &caption, Icon icon
                     captionOrTitle(caption), shownText, QMessageBox::Ok, m_owner);
     // File names in a message are shown as they are, never taken for markup.
     box.setTextFormat(Qt::PlainText);
-    setMinimumTextWidth(box, shownText, !details.isEmpty(),
-                        m_owner ? m_owner->screen() : QGuiApplication::primaryScreen());
     if (!details.isEmpty()) {
         box.setDetailedText(details);
         closeOnReturnWithDetails(box);
     }
+    // After the details: adding them rebuilds the box's grid.
+    setMinimumTextWidth(box, shownText, !details.isEmpty(),
+                        m_owner ? m_owner->screen() : QGuiApplication::primaryScreen());
     box.exec();
 }
 

@@ -31,6 +31,34 @@ QString decoderLibheifVersion()
     return fileName.startsWith(QLatin1String("libheif.so.")) ? fileName.mid(11) : QString();
 }
 
+// Starts the program as the desktop does, with the paths given, in a sandbox of its own; what it lists
+// (one path a line) and what it says on standard error.
+struct Listing
+{
+    QStringList listed;
+    QString errors;
+};
+
+Listing listingOf(const QStringList &given, const QString &workingFolder)
+{
+    QTemporaryDir sandbox;
+    QDir().mkpath(sandbox.filePath(u"temp"_s));
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    environment.insert(u"QUILLMOOR_PRINT_LIST_AND_EXIT"_s, u"1"_s);
+    environment.insert(u"XDG_CONFIG_HOME"_s, sandbox.filePath(u"config"_s));
+    environment.insert(u"TEMP"_s, sandbox.filePath(u"temp"_s));
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(workingFolder);
+    program.start(QStringLiteral(QUILLMOOR_EXECUTABLE), given);
+    if (!program.waitForFinished(60000) || program.exitCode() != 0)
+        return {};
+    return {
+        QString::fromLocal8Bit(program.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+        QString::fromLocal8Bit(program.readAllStandardError())};
+}
+
 } // namespace
 
 class TestCommandLine : public QObject
@@ -243,6 +271,47 @@ private slots:
             expected.append(data.filePath(name));
         const QString output = QString::fromLocal8Bit(program.readAllStandardOutput());
         QCOMPARE(output.split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
+    }
+
+    // A folder given (a phone's import folder) adds its HEIC/HEIF photos alone, in the folder import's
+    // order (each folder's files by name, then its subfolders'); a file named is added whatever it is.
+    // Standard error tells how many other files the folders held.
+    void foldersGivenAddOnlyTheirPhotos_data()
+    {
+        QTest::addColumn<QStringList>("given");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("errors");
+        QTest::newRow("an import folder and a JPEG named")
+            << QStringList{u"DCIM"_s, u"other.JPG"_s}
+            << QStringList{u"DCIM/b.heif"_s, u"DCIM/c.HIF"_s, u"DCIM/IMG_0001.HEIC"_s,
+                           u"DCIM/sub/IMG_0004.heic"_s, u"other.JPG"_s}
+            << u"quillmoor: 5 files in the folders given are no HEIC/HEIF photos and were not added\n"_s;
+        QTest::newRow("a folder with one other file")
+            << QStringList{u"DCIM/sub"_s} << QStringList{u"DCIM/sub/IMG_0004.heic"_s}
+            << u"quillmoor: 1 file in the folders given is no HEIC/HEIF photo and was not added\n"_s;
+        QTest::newRow("files named alone")
+            << QStringList{u"DCIM/IMG_0001.AAE"_s, u"DCIM/b.heif"_s}
+            << QStringList{u"DCIM/IMG_0001.AAE"_s, u"DCIM/b.heif"_s} << QString();
+    }
+
+    void foldersGivenAddOnlyTheirPhotos()
+    {
+        QFETCH(QStringList, given);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, errors);
+        SandboxTree tree;
+        for (const QString &name : {u"DCIM/IMG_0001.HEIC"_s, u"DCIM/IMG_0001.AAE"_s, u"DCIM/IMG_0002.MOV"_s,
+                                    u"DCIM/IMG_0003.JPG"_s, u"DCIM/b.heif"_s, u"DCIM/c.HIF"_s, u"DCIM/heic"_s,
+                                    u"DCIM/sub/IMG_0004.heic"_s, u"DCIM/sub/notes.txt"_s, u"other.JPG"_s})
+            tree.file(name);
+        QStringList expected;
+        for (const QString &name : std::as_const(listed))
+            expected.append(tree.path(name));
+        const Listing listing = listingOf(given, tree.root());
+        QCOMPARE(listing.listed, expected);
+        QCOMPARE(listing.errors.contains(u"not added"_s), !errors.isEmpty());
+        if (!errors.isEmpty())
+            QVERIFY2(listing.errors.contains(errors), qPrintable(listing.errors));
     }
 
     void versionNamesTheLibheifTheDecoderLoads()

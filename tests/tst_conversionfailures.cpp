@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 using Record = std::function<void(ConversionFailures &)>;
@@ -68,6 +70,63 @@ private slots:
             << QStringLiteral("Could not be converted:\n/x/a.heic: bad\n\n"
                               "Saved under a numbered name:\n"
                               "/a/a.heic: saved as /out/a (2).jpg\n/b/a.heic: saved as /out/a (3).jpg");
+        // Singular and plural agree with each count.
+        QTest::newRow("the one file of a run failing")
+            << Record([](ConversionFailures &failures) {
+                   failures.add(1, QStringLiteral("/p/a.heic"), QStringLiteral("bad"));
+               })
+            << 1 << QStringLiteral("Done.\r\n\r\n1 of 1 file could not be converted:\r\na.heic: bad")
+            << QStringLiteral("Could not be converted:\n/p/a.heic: bad");
+        // Each thing that held a plain name has its own sentence.
+        QTest::newRow("numbered for a folder and for files saved meanwhile")
+            << Record([](ConversionFailures &failures) {
+                   failures.addNumbered(3, QStringLiteral("/p/c.heic"), QStringLiteral("/out/c (2).jpg"),
+                                        OutputNames::TakenBy::NewerFile);
+                   failures.addNumbered(1, QStringLiteral("/p/a.heic"), QStringLiteral("/out/a (2).jpg"),
+                                        OutputNames::TakenBy::Folder);
+                   failures.addNumbered(2, QStringLiteral("/p/b.heic"), QStringLiteral("/out/b (2).jpg"),
+                                        OutputNames::TakenBy::NewerFile);
+               })
+            << 3
+            << QStringLiteral(
+                   "Done.\r\n\r\n1 file was saved under a numbered name, as its name was already "
+                   "taken by a folder.\r\n2 files were saved under a numbered name, as their names "
+                   "were already taken by files saved there meanwhile.")
+            << QStringLiteral("Saved under a numbered name:\n/p/a.heic: saved as /out/a (2).jpg\n"
+                              "/p/b.heic: saved as /out/b (2).jpg\n/p/c.heic: saved as /out/c (2).jpg");
+        QTest::newRow("numbered for folders and for a file saved meanwhile")
+            << Record([](ConversionFailures &failures) {
+                   failures.addNumbered(1, QStringLiteral("/p/a.heic"), QStringLiteral("/out/a (2).jpg"),
+                                        OutputNames::TakenBy::Folder);
+                   failures.addNumbered(2, QStringLiteral("/p/b.heic"), QStringLiteral("/out/b (2).jpg"),
+                                        OutputNames::TakenBy::Folder);
+                   failures.addNumbered(3, QStringLiteral("/p/c.heic"), QStringLiteral("/out/c (2).jpg"),
+                                        OutputNames::TakenBy::NewerFile);
+               })
+            << 3
+            << QStringLiteral("Done.\r\n\r\n2 files were saved under a numbered name, as their names were "
+                              "already taken by folders.\r\n1 file was saved under a numbered name, as its "
+                              "name was already taken by a file saved there meanwhile.")
+            << QStringLiteral("Saved under a numbered name:\n/p/a.heic: saved as /out/a (2).jpg\n"
+                              "/p/b.heic: saved as /out/b (2).jpg\n/p/c.heic: saved as /out/c (2).jpg");
+        // A stopped run names the files it did not start, after its failures.
+        QTest::newRow("one file not started")
+            << Record([](ConversionFailures &failures) {
+                   failures.addNotStarted(2, QStringLiteral("/p/b.heic"));
+               })
+            << 2 << QStringLiteral("Done.\r\n\r\n1 file was not converted, as the run was stopped.")
+            << QStringLiteral("Not converted, as the run was stopped:\n/p/b.heic");
+        QTest::newRow("a failure and files not started")
+            << Record([](ConversionFailures &failures) {
+                   failures.addNotStarted(3, QStringLiteral("/p/c.heic"));
+                   failures.addNotStarted(2, QStringLiteral("/p/b.heic"));
+                   failures.add(1, QStringLiteral("/p/a.heic"), QStringLiteral("bad"));
+               })
+            << 3
+            << QStringLiteral("Done.\r\n\r\n1 of 3 files could not be converted:\r\na.heic: bad\r\n\r\n"
+                              "2 files were not converted, as the run was stopped.")
+            << QStringLiteral("Could not be converted:\n/p/a.heic: bad\n\n"
+                              "Not converted, as the run was stopped:\n/p/b.heic\n/p/c.heic");
 
         QString message = QStringLiteral("Done.\r\n\r\n11 of 12 files could not be converted:");
         QString details = QStringLiteral("Could not be converted:");
@@ -119,6 +178,18 @@ private slots:
             << QByteArray("\r\n  \nconvert: insufficient image data in file `/p/a.heic' @ "
                           "error/heic.c/ReadHEICImage/1.\nconvert: second\n")
             << QStringLiteral("insufficient image data in file `/p/a.heic'");
+        // A full disk, whoever noticed it, in the program's own words.
+        QTest::newRow("no space left, writing the JPEG")
+            << QByteArray("convert-im6.q16: unable to write blob `-': No space left on device @ "
+                          "error/blob.c/ImageToFile/1949.\n")
+            << QStringLiteral("the disk is full");
+        QTest::newRow("no space left, in the system's words")
+            << (QByteArray("convert: unable to write blob `jpg:-': ") + QByteArray(std::strerror(ENOSPC)))
+            << QStringLiteral("the disk is full");
+        QTest::newRow("quota used up")
+            << QByteArray(
+                   "convert: unable to write blob `-': Disk quota exceeded @ error/blob.c/ImageToFile/1.")
+            << QStringLiteral("the disk is full");
         QTest::newRow("nothing") << QByteArray() << QString();
         QTest::newRow("long") << QByteArray("convert: ") + QByteArray(300, 'x')
                               << QString(197, QLatin1Char('x')) + QStringLiteral("...");

@@ -343,6 +343,10 @@ private slots:
         QCOMPARE(lines.value(2),
                  QStringLiteral("%1 of 4 files could not be converted:").arg(4 - written.size()));
         QCOMPARE(lines.size(), 3 + 4 - int(written.size()));
+        // The converter notices the full disk itself ("unable to write blob: No space left on device"); the
+        // message names it in the program's words.
+        for (const QString &line : lines.mid(3))
+            QVERIFY2(line.endsWith(QLatin1String(": the disk is full")), qPrintable(line));
     }
 
     void convertingAgainAtOnceCountsAsConverted()

@@ -281,7 +281,7 @@ private slots:
         // Without both files of its own nothing is run, and the file is named as not converted.
         QVERIFY(fixture.commands.isEmpty());
         QCOMPARE(ConversionSupport::withFileNames(fixture.shell.messageTexts().last()),
-                 QStringLiteral("Done.\r\n\r\n1 of 1 files could not be converted:\r\na.heic: Resource with "
+                 QStringLiteral("Done.\r\n\r\n1 of 1 file could not be converted:\r\na.heic: Resource with "
                                 "identifier '%1' not found")
                      .arg(missingResource));
         QVERIFY(fixture.converterFolderFiles().isEmpty());

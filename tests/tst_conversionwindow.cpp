@@ -154,6 +154,96 @@ private slots:
             started);
         QVERIFY(QDir(fixture.path(QStringLiteral("temp"))).isEmpty());
     }
+
+    // Escape during a run asks whether to stop it. Yes: no item starts after it, the items under way are
+    // finished and saved, and the closing message names the others; No changes nothing.
+    void escapeStopsTheRunBetweenItems_data()
+    {
+        QTest::addColumn<int>("jobs");
+        QTest::addColumn<bool>("stop");
+        for (const int jobs : {1, 2}) {
+            const QByteArray k = " at K = " + QByteArray::number(jobs);
+            QTest::newRow("Yes" + k) << jobs << true;
+            QTest::newRow("No" + k) << jobs << false;
+        }
+    }
+
+    void escapeStopsTheRunBetweenItems()
+    {
+        QFETCH(int, jobs);
+        QFETCH(bool, stop);
+        FormFixture fixture;
+        QVERIFY(QDir(fixture.path(QString())).mkpath(QStringLiteral("temp")));
+        EnvironmentGuard temp("TEMP", fixture.path(QStringLiteral("temp")).toLocal8Bit());
+        // Every converter waits until the question has been answered.
+        const QString answered = fixture.path(QStringLiteral("answered"));
+        EnvironmentGuard wait("FAKECONVERTER_WAIT_FOR", answered.toLocal8Bit());
+        EnvironmentGuard log("FAKECONVERTER_LOG", fixture.path(QStringLiteral("calls.log")).toLocal8Bit());
+        FileConverterResources resources(QStringLiteral(FAKECONVERTER_PATH),
+                                         QStringLiteral(EMBEDDED_DELEGATES_FILE));
+        fixture.converterResources = &resources;
+        fixture.jobs = jobs;
+        Form1 &form = fixture.loadShown();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const QStringList names = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                                   QStringLiteral("d"), QStringLiteral("e")};
+        for (const QString &name : names) {
+            QVERIFY(TestFiles::writeFile(fixture.path(name + QStringLiteral(".heic")), "heic"));
+            form.fileList().Add(fixture.path(name + QStringLiteral(".heic")));
+        }
+        form.setOptionValue(form.Option2, true);
+        fixture.shell.yesNoAnswers.enqueue(stop);
+        // Once as many converters run as may, Escape is pressed where the focus is (the list).
+        int started = 0;
+        form.conversionRun().onCommand = [&](const ProcessCommand &) {
+            if (++started != jobs)
+                return;
+            QTimer::singleShot(0, &form, [&] {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                TestFiles::writeFile(answered, "yes or no");
+            });
+        };
+        form.PushButton2->click();
+
+        QCOMPARE(fixture.shell.questions,
+                 QStringList{QStringLiteral("Stop converting? The photos under way are finished first.")});
+        const int converted = stop ? jobs : int(names.size());
+        QCOMPARE(TestFiles::readFile(fixture.path(QStringLiteral("calls.log"))).count("\n\n"), converted);
+        QStringList notConverted;
+        for (int i = 0; i < names.size(); ++i) {
+            const QString jpeg = fixture.path(names.at(i) + QStringLiteral(".jpg"));
+            QCOMPARE(TestFiles::readFile(jpeg), i < converted ? ConversionSupport::FakeJpeg : QByteArray());
+            if (i >= converted)
+                notConverted.append(fixture.path(names.at(i) + QStringLiteral(".heic")));
+        }
+        const ScriptedShell::Message done = fixture.shell.messages.value(0);
+        QCOMPARE(fixture.shell.messages.size(), 1);
+        if (stop) {
+            QCOMPARE(done.text, QStringLiteral("Done.\r\n\r\n%1 files were not converted, as the run was "
+                                               "stopped.")
+                                    .arg(names.size() - jobs));
+            QCOMPARE(done.details, QStringLiteral("Not converted, as the run was stopped:\n") +
+                                       notConverted.join(QLatin1Char('\n')));
+        } else {
+            QCOMPARE(done.text, QStringLiteral("Done."));
+        }
+        QVERIFY(!form.IsConverting());
+        QCOMPARE(form.ProgressBar1->text(), QStringLiteral("Progress Bar"));
+        QVERIFY(QDir(fixture.path(QStringLiteral("temp"))).isEmpty());
+    }
+
+    // Outside a run, Escape asks nothing.
+    void escapeOutsideARunAsksNothing()
+    {
+        FormFixture fixture;
+        Form1 &form = fixture.loadShown();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(fixture.shell.questions.isEmpty());
+        QVERIFY(form.isVisible());
+    }
 };
 
 QTEST_MAIN(TestConversionWindow)

@@ -82,6 +82,44 @@ private slots:
         }
     }
 
+    // The sentence says what held the plain name: a folder of that name, or a file saved there while the
+    // run went on (another run's JPEG).
+    void theSentenceSaysWhatHeldThePlainName_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("a folder") << true
+                                  << u"1 file was saved under a numbered name, as its name was already taken "
+                                     "by a folder."_qs;
+        QTest::newRow("a file saved meanwhile")
+            << false
+            << u"1 file was saved under a numbered name, as its name was already taken by a file saved there "
+               "meanwhile."_qs;
+    }
+
+    void theSentenceSaysWhatHeldThePlainName()
+    {
+        QFETCH(bool, folder);
+        QFETCH(QString, sentence);
+        ConversionRunFixture fixture(FakeConverter);
+        const QString out = fixture.folder(u"out"_qs);
+        fixture.option1 = true;
+        fixture.option2 = false;
+        fixture.text1 = out;
+        QVERIFY(!fixture.addInput(u"a.heic"_qs).isEmpty());
+        const QString plain = out + u"/a.jpg"_qs;
+        if (folder)
+            QVERIFY(QDir().mkpath(plain));
+        else
+            fixture.onCommand = [&](const ProcessCommand &) { TestFiles::writeFile(plain, "another run's"); };
+        fixture.run->start();
+
+        QCOMPARE(fixture.shell.messageTexts(), QStringList{u"Done.\r\n\r\n"_qs + sentence});
+        QCOMPARE(TestFiles::readFile(out + u"/a (2).jpg"_qs), ConversionSupport::FakeJpeg);
+        if (!folder)
+            QCOMPARE(TestFiles::readFile(plain), QByteArray("another run's"));
+    }
+
     // Converting the batch again gives the same names: this run's own earlier JPEGs are replaced.
     void convertingAgainGivesTheSameNames()
     {
