@@ -75,6 +75,7 @@ inline const QString DecoderFailed = QStringLiteral("the photo could not be read
 inline const QString DecoderSaidNothing =
     QStringLiteral("the photo could not be read: the decoder ended without reading it");
 inline const QString ConverterStopped = QStringLiteral("the converter stopped (signal %1)");
+inline const QString ConverterTooSlow = QStringLiteral("the converter took too long");
 inline const QString ConverterNotStarted = QStringLiteral("the converter could not be started: %1");
 inline const QString ConverterFailed = QStringLiteral("the converter failed (exit code %1)");
 inline const QString PhotoNotOpened = QStringLiteral("the photo could not be opened: %1");
