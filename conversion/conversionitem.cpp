@@ -50,6 +50,19 @@ void ConversionItem::closePhoto()
     photo = -1;
 }
 
+bool ConversionItem::rewindPhoto()
+{
+    const QByteArray own = "/proc/self/fd/" + QByteArray::number(photo);
+    const int fresh = photo >= 0 ? ::open(own.constData(), O_RDONLY | O_CLOEXEC) : -1;
+    if (fresh < 0) {
+        refuse(ConversionTexts::PhotoNotOpened.arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return false;
+    }
+    closePhoto();
+    photo = fresh;
+    return true;
+}
+
 void ConversionItem::refuse(const QString &reason)
 {
     refusal = reason;
@@ -77,8 +90,8 @@ bool ConversionItem::createOutput(bool besideOriginal)
     }
     // A listed JPEG would be written over itself: re-encoded at the slider's quality, its original lost.
     struct stat named = {};
-    if (::fstatat(output->folderDescriptor(), QFile::encodeName(QFileInfo(path).fileName()).constData(), &named,
-                  0) == 0 &&
+    if (::fstatat(output->folderDescriptor(), QFile::encodeName(QFileInfo(path).fileName()).constData(),
+                  &named, 0) == 0 &&
         named.st_dev == photoStatus.st_dev && named.st_ino == photoStatus.st_ino) {
         output->discard();
         refuse(ConversionTexts::OutputIsOriginal);
@@ -146,9 +159,10 @@ QString ConversionItem::failureReason() const
         return ConversionTexts::ConverterStopped.arg(outcome.exitCode);
     if (outcome.exitCode != 0) {
         const QString said = ConversionFailures::ReasonFrom(outcome.errorOutput);
-        // A file that libheif did not take for HEIF and the converter read nothing from either: libheif's
-        // word says more than the converter's "no images defined".
-        if (isDirect() && said.startsWith(ConversionTexts::NoImagesDefined))
+        // A file that libheif did not take for HEIF and the converter read nothing from either (or has no
+        // coder for): libheif's word says more than the converter's "no images defined".
+        if (isDirect() && (said.startsWith(ConversionTexts::NoImagesDefined) ||
+                           said.startsWith(ConversionTexts::NoDecodeDelegate)))
             return ConversionTexts::NotHeifPicture;
         return said.isEmpty() ? ConversionTexts::ConverterFailed.arg(outcome.exitCode) : said;
     }

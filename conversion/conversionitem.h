@@ -58,6 +58,9 @@ struct ConversionItem
     // pipe; false, with the refusal set, when it is no regular file or cannot be opened.
     bool openPhoto();
     void closePhoto();
+    // Opens the photo again through its descriptor, for a reader of its own from the start (the decoder
+    // moved the one it shared); false, with the refusal set, when it cannot.
+    bool rewindPhoto();
     void refuse(const QString &reason);
     // Makes its new JPEG file: in the photo's own folder, as held open, when beside the original, else in
     // the folder outputPath names; false, with the refusal set, when it cannot, or when the name it will

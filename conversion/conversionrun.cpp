@@ -170,24 +170,23 @@ void ConversionRun::provideFile(Job &job, int label, int number, const QString &
     QByteArray bytes;
     // A converter folder without all of its files runs nothing. A folder that could not be made was
     // reported once: the later files are not reported again.
-    const bool placed = job.trap.step(label, [&] { bytes = m_context.resources.LoadResData(number); }) &&
-                        job.trap.step(label + 2, [&] {
-                            if (!job.toolFailure.isEmpty() && !job.folder->exists())
-                                return;
-                            try {
-                                if (!job.folder->exists())
-                                    job.folder->create();
-                                // The policy names the folder as the converter's temporary folder.
-                                job.folder->writeFile(name,
-                                                      number == ConverterPolicy
-                                                          ? ConverterFolder::policyFor(*job.folder, bytes)
-                                                          : bytes,
-                                                      executable);
-                            } catch (const StepFailure &failure) {
-                                job.toolFailure = failure.description();
-                                throw;
-                            }
-                        });
+    const bool placed = job.trap.step(label, [&] {
+        bytes = m_context.resources.LoadResData(number);
+    }) && job.trap.step(label + 2, [&] {
+        if (!job.toolFailure.isEmpty() && !job.folder->exists())
+            return;
+        try {
+            if (!job.folder->exists())
+                job.folder->create();
+            // The policy names the folder as the converter's temporary folder.
+            job.folder->writeFile(
+                name, number == ConverterPolicy ? ConverterFolder::policyFor(*job.folder, bytes) : bytes,
+                executable);
+        } catch (const StepFailure &failure) {
+            job.toolFailure = failure.description();
+            throw;
+        }
+    });
     if (!placed && job.toolFailure.isEmpty())
         job.toolFailure = ConversionTexts::ResourceNotFound.arg(number);
     job.toolReady = job.toolReady && placed && job.folder->exists();
@@ -278,6 +277,8 @@ void ConversionRun::launch(Job &job, ConversionItem &item)
     // The options are read as the item's converter starts, as the window shows them at that moment.
     const bool besideOriginal = chooseOutput(job, item);
     if (item.stage == ConversionItem::Stage::Ended || !item.createOutput(besideOriginal))
+        return;
+    if (item.isDirect() && !item.rewindPhoto())
         return;
     QStringList metadataArguments;
     try {
@@ -419,11 +420,11 @@ ProcessCommand ConversionRun::commandFor(const Job &job, const ConversionItem &i
     command.program = job.folder->descriptorPath(ConverterFileName);
     if (item.isDirect()) {
         // A file that is no HEIF picture is read by the converter itself: the very file the program opened
-        // and checked, handed on under the same number, its format found from its content. A literal
-        // file name: never an instruction to the converter.
+        // and checked, on its standard input, its format found from its content. No name of it reaches
+        // the converter, and "-" is read as a file, never as an instruction.
         command.arguments = QStringList{QStringLiteral("-define"), QStringLiteral("filename:literal=true"),
-                                        QStringLiteral("/proc/self/fd/%1").arg(item.photo)};
-        command.descriptors.push_back({item.photo, item.photo});
+                                        QStringLiteral("-")};
+        command.descriptors.push_back({STDIN_FILENO, item.photo});
     } else {
         // The decoder's pixels come on the standard input.
         command.arguments = QStringList{QStringLiteral("ppm:-")};

@@ -65,13 +65,17 @@ inline const QString NoNameLeft = QStringLiteral("no free name is left for its J
 inline const QString NotHeifPicture = QStringLiteral("not a HEIF/HEIC picture");
 // What the converter says when it read no picture at all.
 inline const QString NoImagesDefined = QStringLiteral("no images defined");
+// What it says of a picture whose format it has no coder for (HEIF among them: only the decoder reads it).
+inline const QString NoDecodeDelegate = QStringLiteral("no decode delegate for this image format");
 
 // Why a photo's decoder or converter gave no JPEG.
 inline const QString DecoderNotStarted = QStringLiteral("the photo decoder could not be started: %1");
 inline const QString DecoderStopped = QStringLiteral("the photo could not be read: the decoder stopped (%1)");
-inline const QString DecoderTooSlow = QStringLiteral("the photo could not be read: the decoder took too long");
+inline const QString DecoderTooSlow =
+    QStringLiteral("the photo could not be read: the decoder took too long");
 inline const QString DecoderLimit = QStringLiteral("the photo needs more memory than allowed");
-inline const QString DecoderFailed = QStringLiteral("the photo could not be read: the decoder failed (exit code %1)");
+inline const QString DecoderFailed =
+    QStringLiteral("the photo could not be read: the decoder failed (exit code %1)");
 inline const QString DecoderSaidNothing =
     QStringLiteral("the photo could not be read: the decoder ended without reading it");
 inline const QString ConverterStopped = QStringLiteral("the converter stopped (signal %1)");

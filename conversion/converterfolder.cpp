@@ -28,8 +28,8 @@ void fail(const RunFolder &folder, const QString &name, int error)
 
 QStringList coderModules()
 {
-    return {QStringLiteral("bmp"),  QStringLiteral("gif"),  QStringLiteral("jpeg"), QStringLiteral("meta"),
-            QStringLiteral("png"),  QStringLiteral("pnm"),  QStringLiteral("tiff"), QStringLiteral("webp")};
+    return {QStringLiteral("bmp"), QStringLiteral("gif"), QStringLiteral("jpeg"), QStringLiteral("meta"),
+            QStringLiteral("png"), QStringLiteral("pnm"), QStringLiteral("tiff"), QStringLiteral("webp")};
 }
 
 QByteArray policyFor(const RunFolder &folder, const QByteArray &policy)

@@ -95,8 +95,8 @@ public:
 
     // Waits until ended() turns true (a program or a pipeline of them started by the caller), with the bar
     // as RunAndWait shows it. When the wait is cut off (the window closed), what runs goes on.
-    void WaitUntil(const std::function<bool()> &ended, ProgressSink *bar, const QString &barText, int startValue,
-                   int itemCount, const WaitHooks &hooks);
+    void WaitUntil(const std::function<bool()> &ended, ProgressSink *bar, const QString &barText,
+                   int startValue, int itemCount, const WaitHooks &hooks);
 
     const ProcessOutcome &outcome() const { return m_outcome; }
 

@@ -17,11 +17,11 @@ const QStringList RaisedLimits = {QStringLiteral("width"), QStringLiteral("heigh
                                   QStringLiteral("disk")};
 // Among the coders refused beyond the system's: HEIF pictures, which only the program's decoder reads,
 // scripts, text pages, web addresses and formats read through other programs.
-const QStringList RefusedCoders = {
-    QStringLiteral("HEIC"), QStringLiteral("HEIF"), QStringLiteral("AVIF"), QStringLiteral("MSL"),
-    QStringLiteral("MVG"),  QStringLiteral("TEXT"), QStringLiteral("URL"),  QStringLiteral("HTTP"),
-    QStringLiteral("HTTPS"), QStringLiteral("FTP"), QStringLiteral("PS"),   QStringLiteral("EPS"),
-    QStringLiteral("PDF"),  QStringLiteral("SVG")};
+const QStringList RefusedCoders = {QStringLiteral("HEIC"), QStringLiteral("HEIF"), QStringLiteral("AVIF"),
+                                   QStringLiteral("MSL"),  QStringLiteral("MVG"),  QStringLiteral("TEXT"),
+                                   QStringLiteral("URL"),  QStringLiteral("HTTP"), QStringLiteral("HTTPS"),
+                                   QStringLiteral("FTP"),  QStringLiteral("PS"),   QStringLiteral("EPS"),
+                                   QStringLiteral("PDF"),  QStringLiteral("SVG")};
 
 QString refusal(const QString &coder)
 {
@@ -31,8 +31,10 @@ QString refusal(const QString &coder)
 // A grey picture of the size as a PGM file: what the converter reads as plainly as the decoder's pixels.
 bool makeGreyPgm(const QString &path, QSize size)
 {
-    const QByteArray header = QStringLiteral("P5\n%1 %2\n255\n").arg(size.width()).arg(size.height()).toLatin1();
-    return TestFiles::writeFile(path, header + QByteArray(qsizetype(size.width()) * size.height(), char(128)));
+    const QByteArray header =
+        QStringLiteral("P5\n%1 %2\n255\n").arg(size.width()).arg(size.height()).toLatin1();
+    return TestFiles::writeFile(path,
+                                header + QByteArray(qsizetype(size.width()) * size.height(), char(128)));
 }
 
 // The policies the converter read from each file, as it lists them (one line each), by the file's path.

@@ -26,8 +26,8 @@
 //                           to a call with an argument that contains this text; other calls just write
 //                           their output
 // A call that reads the decoder's pixels ("ppm:-" first) reads its standard input to the end first. An
-// argument /proc/self/fd/N (a file the program handed it open) counts as the path of that file, for the
-// log, the times and every text above.
+// argument "-" (a file the program handed it open as its standard input) counts as the path of that file,
+// for the log, the times and every text above.
 // With exit code 0 it writes a small JPEG-like file (start and end markers around "fake jpeg") to the path of
 // its last argument, or to its standard output when that is "jpg:-", as the conversion run asks.
 #include <chrono>
@@ -151,12 +151,12 @@ void appendConfinement(const char *recordPath)
     }
 }
 
-// Arguments naming a descriptor it was handed, as the paths of their files.
-void resolveDescriptors(int argc, char **argv)
+// The argument naming the file on its standard input, as the path of that file.
+void resolveStandardInput(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]).rfind("/proc/self/fd/", 0) == 0) {
-            const std::string path = resolved(argv[i]);
+        if (std::string(argv[i]) == "-") {
+            const std::string path = resolved("/proc/self/fd/0");
             if (!path.empty())
                 argv[i] = ::strdup(path.c_str());
         }
@@ -175,7 +175,7 @@ void waitFor(const char *release)
 
 int main(int argc, char **argv)
 {
-    resolveDescriptors(argc, argv);
+    resolveStandardInput(argc, argv);
     appendTime("start", argc, argv);
     if (const char *record = setting("FAKECONVERTER_CONFINEMENT"))
         appendConfinement(record);
