@@ -37,6 +37,12 @@ QString absolute(const QString &path)
     return QFileInfo(path).absoluteFilePath();
 }
 
+// What is written of a resource: the policy names the run folder as the converter's temporary folder.
+QByteArray written(const RunFolder &folder, int number, const QByteArray &bytes)
+{
+    return number == ConverterPolicy ? ConverterFolder::policyFor(folder, bytes) : bytes;
+}
+
 } // namespace
 
 struct ConversionRun::Job
@@ -170,23 +176,19 @@ void ConversionRun::provideFile(Job &job, int label, int number, const QString &
     QByteArray bytes;
     // A converter folder without all of its files runs nothing. A folder that could not be made was
     // reported once: the later files are not reported again.
-    const bool placed = job.trap.step(label, [&] {
-        bytes = m_context.resources.LoadResData(number);
-    }) && job.trap.step(label + 2, [&] {
-        if (!job.toolFailure.isEmpty() && !job.folder->exists())
-            return;
-        try {
-            if (!job.folder->exists())
-                job.folder->create();
-            // The policy names the folder as the converter's temporary folder.
-            job.folder->writeFile(
-                name, number == ConverterPolicy ? ConverterFolder::policyFor(*job.folder, bytes) : bytes,
-                executable);
-        } catch (const StepFailure &failure) {
-            job.toolFailure = failure.description();
-            throw;
-        }
-    });
+    const bool placed = job.trap.step(label, [&] { bytes = m_context.resources.LoadResData(number); }) &&
+                        job.trap.step(label + 2, [&] {
+                            if (!job.toolFailure.isEmpty() && !job.folder->exists())
+                                return;
+                            try {
+                                if (!job.folder->exists())
+                                    job.folder->create();
+                                job.folder->writeFile(name, written(*job.folder, number, bytes), executable);
+                            } catch (const StepFailure &failure) {
+                                job.toolFailure = failure.description();
+                                throw;
+                            }
+                        });
     if (!placed && job.toolFailure.isEmpty())
         job.toolFailure = ConversionTexts::ResourceNotFound.arg(number);
     job.toolReady = job.toolReady && placed && job.folder->exists();
