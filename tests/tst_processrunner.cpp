@@ -1,4 +1,5 @@
 #include "conversion/processrunner.h"
+#include "conversion/runningprocess.h"
 #include "conversionsupport.h"
 #include "platform/eventpump.h"
 #include "testfiles.h"
@@ -166,6 +167,37 @@ private slots:
         QCOMPARE(runner.outcome().exitCode, 1);
         QCOMPARE(runner.outcome().errorOutput, kept);
         QVERIFY(QDir(temporaryFolder.path()).isEmpty());
+    }
+
+    void aProgramPastItsWallClockLimitIsEnded_data()
+    {
+        QTest::addColumn<bool>("windowWaits");
+        QTest::newRow("while the window waits") << true;
+        QTest::newRow("at the program's last moments") << false;
+    }
+
+    // Without a window to wait in, the wait itself keeps to the limit.
+    void aProgramPastItsWallClockLimitIsEnded()
+    {
+        QFETCH(bool, windowWaits);
+        EnvironmentGuard sleep("FAKECONVERTER_SLEEP_MS", "600000");
+        ProcessCommand stuck = fakeCommand();
+        stuck.limits.wallClockMs = 300;
+        ProcessOutcome outcome;
+        if (windowWaits) {
+            ProcessRunner runner;
+            runner.RunAndWait(stuck);
+            outcome = runner.outcome();
+        } else {
+            RunningProcess process;
+            QVERIFY(process.start(stuck));
+            process.waitUntilEnded();
+            QVERIFY(process.hasEnded());
+            outcome = process.outcome();
+        }
+        QVERIFY(outcome.timedOut);
+        QVERIFY(outcome.crashed);
+        QVERIFY(!outcome.succeeded());
     }
 
     void closingTheWindowCutsTheWaitButTheProgramFinishesItsWork()
