@@ -178,12 +178,17 @@ QString ConversionFailures::ReasonFrom(const QByteArray &errorOutput)
     static const QRegularExpression programName(QStringLiteral("^[^\\s:]+: "));
     static const QRegularExpression location(QStringLiteral("\\s+@\\s+(error|warning|fatal)/\\S*$"));
     // A quoted name of a file the user never sees: the hidden JPEG being written (".quillmoor-9hXqP0.jpg",
-    // with or without its folder), or the converter's standard output ("-", "jpg:-").
+    // with or without its folder), the converter's standard input or output ("-", "jpg:-"), or its copy of
+    // the photo in the run folder.
     static const QRegularExpression hiddenName(
         QStringLiteral("\\s*[`'\"]([^`'\"]*/)?(\\.quillmoor-[^`'\"]*|([A-Za-z0-9]+:)?-)['\"]"));
+    // The converter's own copy of the photo it read on its standard input, in the run folder
+    // ("/proc/self/fd/7/magick-TN2yRgmy...").
+    static const QRegularExpression handedFile(QStringLiteral("\\s*[`'\"]/proc/self/fd/[0-9]+[^`'\"]*['\"]"));
     reason.remove(programName);
     reason.remove(location);
     reason.remove(hiddenName);
+    reason.remove(handedFile);
     if (tellsOfFullDisk(reason))
         return ConversionTexts::DiskFull;
     if (reason.size() > MaxReasonLength)

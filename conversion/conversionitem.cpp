@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include <fcntl.h>
@@ -23,7 +24,7 @@ ConversionItem::~ConversionItem()
 bool ConversionItem::openPhoto()
 {
     // Non-blocking: a pipe put in the photo's place must not hang the run in open().
-    photo = ::open(QFile::encodeName(inputPath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    photo = photoFolder.open(inputPath) ? photoFolder.openPhoto() : -1;
     if (photo < 0) {
         refuse(errno == ELOOP || errno == ENXIO
                    ? ConversionTexts::NotARegularFile
@@ -49,6 +50,19 @@ void ConversionItem::closePhoto()
     photo = -1;
 }
 
+bool ConversionItem::rewindPhoto()
+{
+    const QByteArray own = "/proc/self/fd/" + QByteArray::number(photo);
+    const int fresh = photo >= 0 ? ::open(own.constData(), O_RDONLY | O_CLOEXEC) : -1;
+    if (fresh < 0) {
+        refuse(ConversionTexts::PhotoNotOpened.arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return false;
+    }
+    closePhoto();
+    photo = fresh;
+    return true;
+}
+
 void ConversionItem::refuse(const QString &reason)
 {
     refusal = reason;
@@ -63,6 +77,27 @@ void ConversionItem::end()
     if (stage != Stage::Ended && decoder)
         endedAfter = decoder->elapsed();
     stage = Stage::Ended;
+    closePhoto();
+}
+
+bool ConversionItem::createOutput(bool besideOriginal)
+{
+    output = std::make_unique<PendingOutput>();
+    const QString path = QFileInfo(outputPath).absoluteFilePath();
+    if (!(besideOriginal ? output->create(photoFolder.descriptor(), path) : output->create(path))) {
+        refuse(output->error());
+        return false;
+    }
+    // A listed JPEG would be written over itself: re-encoded at the slider's quality, its original lost.
+    struct stat named = {};
+    if (::fstatat(output->folderDescriptor(), QFile::encodeName(QFileInfo(path).fileName()).constData(),
+                  &named, 0) == 0 &&
+        named.st_dev == photoStatus.st_dev && named.st_ino == photoStatus.st_ino) {
+        output->discard();
+        refuse(ConversionTexts::OutputIsOriginal);
+        return false;
+    }
+    return true;
 }
 
 qint64 ConversionItem::elapsed() const
@@ -117,13 +152,17 @@ QString ConversionItem::failureReason() const
     const ProcessOutcome outcome = process->outcome();
     if (!outcome.started)
         return ConversionTexts::ConverterNotStarted.arg(outcome.startError);
+    // Past its wall-clock time, or its processor time, which the system ends with SIGXCPU.
+    if (outcome.timedOut || (outcome.crashed && outcome.exitCode == SIGXCPU))
+        return ConversionTexts::ConverterTooSlow;
     if (outcome.crashed)
         return ConversionTexts::ConverterStopped.arg(outcome.exitCode);
     if (outcome.exitCode != 0) {
         const QString said = ConversionFailures::ReasonFrom(outcome.errorOutput);
-        // A file that libheif did not take for HEIF and the converter read nothing from either: libheif's
-        // word says more than the converter's "no images defined".
-        if (isDirect() && said.startsWith(ConversionTexts::NoImagesDefined))
+        // A file that libheif did not take for HEIF and the converter read nothing from either (or has no
+        // coder for): libheif's word says more than the converter's "no images defined".
+        if (isDirect() && (said.startsWith(ConversionTexts::NoImagesDefined) ||
+                           said.startsWith(ConversionTexts::NoDecodeDelegate)))
             return ConversionTexts::NotHeifPicture;
         return said.isEmpty() ? ConversionTexts::ConverterFailed.arg(outcome.exitCode) : said;
     }

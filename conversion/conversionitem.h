@@ -3,6 +3,7 @@
 #include "conversion/outputnames.h"
 #include "conversion/pendingoutput.h"
 #include "conversion/photodecoder.h"
+#include "conversion/photofolder.h"
 #include "conversion/runningprocess.h"
 
 #include <QString>
@@ -38,7 +39,9 @@ struct ConversionItem
     int quality = 0;
     bool keepFileDate = true;
     Stage stage = Stage::Reading;
-    // The photo, opened by the program itself, and its times.
+    // The photo's folder, held open for the item, and the photo opened in it by the program itself (kept
+    // open until its converter has it), and its times.
+    PhotoFolder photoFolder;
     int photo = -1;
     struct stat photoStatus = {};
     // What its decoder and converter are expected to need, for deciding how many run at once.
@@ -51,11 +54,18 @@ struct ConversionItem
     std::unique_ptr<RunningProcess> process;
     std::unique_ptr<PendingOutput> output;
 
-    // Opens the photo without following a link and without blocking on a pipe; false, with the refusal
-    // set, when it is no regular file or cannot be opened.
+    // Opens the photo's folder, then the photo in it without following a link and without blocking on a
+    // pipe; false, with the refusal set, when it is no regular file or cannot be opened.
     bool openPhoto();
     void closePhoto();
+    // Opens the photo again through its descriptor, for a reader of its own from the start (the decoder
+    // moved the one it shared); false, with the refusal set, when it cannot.
+    bool rewindPhoto();
     void refuse(const QString &reason);
+    // Makes its new JPEG file: in the photo's own folder, as held open, when beside the original, else in
+    // the folder outputPath names; false, with the refusal set, when it cannot, or when the name it will
+    // get is the photo itself.
+    bool createOutput(bool besideOriginal);
     // Its outcome is known: it takes no more time.
     void end();
 

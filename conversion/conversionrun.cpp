@@ -4,6 +4,7 @@
 #include "conversion/conversionitem.h"
 #include "conversion/conversiontexts.h"
 #include "conversion/convertercapacity.h"
+#include "conversion/converterfolder.h"
 #include "conversion/converterprovisioning.h"
 #include "conversion/converterresources.h"
 #include "conversion/outputnames.h"
@@ -42,11 +43,10 @@ bool hasBegun(const ConversionItem &item)
     return item.decoder || item.process || !item.refusal.isEmpty();
 }
 
-// True when both paths name one existing file, also through links.
-bool isSameFile(const QString &path, const QString &other)
+// What is written of a resource: the policy names the run folder as the converter's temporary folder.
+QByteArray written(const RunFolder &folder, int number, const QByteArray &bytes)
 {
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return !canonical.isEmpty() && canonical == QFileInfo(other).canonicalFilePath();
+    return number == ConverterPolicy ? ConverterFolder::policyFor(folder, bytes) : bytes;
 }
 
 } // namespace
@@ -170,13 +170,26 @@ void ConversionRun::provideConverter(Job &job)
     const int label = is64 ? 114 : 122;
     provideFile(job, label, is64 ? Converter64 : Converter32, ConverterFileName, true);
     provideFile(job, label + 4, is64 ? Delegates64 : Delegates32, DelegatesFileName, false);
-    // The policy goes with the delegate file's steps.
+    // The policy and the coder modules go with the delegate file's steps.
     provideFile(job, label + 4, ConverterPolicy, PolicyFileName, false);
+    provideCoders(job, label + 6);
     job.environment = QProcessEnvironment::systemEnvironment();
-    // The converter reads its configuration from its own folder, reached through a descriptor it inherits:
-    // from nowhere that others can write or swap.
     if (job.folder->exists())
-        job.environment.insert(QStringLiteral("MAGICK_CONFIGURE_PATH"), job.folder->descriptorPath());
+        ConverterFolder::setEnvironment(*job.folder, job.environment);
+}
+
+void ConversionRun::provideCoders(Job &job, int label)
+{
+    if (!job.toolReady)
+        return;
+    job.toolReady = job.trap.step(label, [&] {
+        try {
+            ConverterFolder::provideCoders(*job.folder);
+        } catch (const StepFailure &failure) {
+            job.toolFailure = failure.description();
+            throw;
+        }
+    });
 }
 
 void ConversionRun::provideFile(Job &job, int label, int number, const QString &name, bool executable)
@@ -191,7 +204,7 @@ void ConversionRun::provideFile(Job &job, int label, int number, const QString &
                             try {
                                 if (!job.folder->exists())
                                     job.folder->create();
-                                job.folder->writeFile(name, bytes, executable);
+                                job.folder->writeFile(name, written(*job.folder, number, bytes), executable);
                             } catch (const StepFailure &failure) {
                                 job.toolFailure = failure.description();
                                 throw;
@@ -271,13 +284,14 @@ void ConversionRun::begin(Job &job, ConversionItem &item)
         return;
     item.decoder = std::make_unique<PhotoDecoder>();
     item.decoder->onChange = [&job] { job.woken = true; };
-    const bool started = item.decoder->start(decoderProgram, item.photo, decoderLimits);
-    item.closePhoto();
-    if (!started)
+    // The photo stays open: a file that is no HEIF picture reaches the converter as this very file.
+    if (!item.decoder->start(decoderProgram, item.photo, decoderLimits))
         item.refuse(item.decoder->failureReason());
+    else if (onDecoderStarted)
+        onDecoderStarted(item.inputPath);
 }
 
-void ConversionRun::chooseOutput(Job &job, ConversionItem &item)
+bool ConversionRun::chooseOutput(Job &job, ConversionItem &item)
 {
     ErrorTrap &trap = job.trap;
     const ConversionOptions &options = m_context.options;
@@ -290,23 +304,18 @@ void ConversionRun::chooseOutput(Job &job, ConversionItem &item)
         item.quality = options.quality();
         item.keepFileDate = !options.keepFileDate || options.keepFileDate();
         item.argumentText = ArgumentText(item.inputPath, item.quality, item.outputPath);
-        // A listed JPEG would be written over itself: re-encoded at the slider's quality, its original lost.
-        if (isSameFile(item.inputPath, item.outputPath))
-            item.refuse(ConversionTexts::OutputIsOriginal);
     });
+    return !option1;
 }
 
 void ConversionRun::launch(Job &job, ConversionItem &item)
 {
     // The options are read as the item's converter starts, as the window shows them at that moment.
-    chooseOutput(job, item);
-    if (item.stage == ConversionItem::Stage::Ended)
+    const bool besideOriginal = chooseOutput(job, item);
+    if (item.stage == ConversionItem::Stage::Ended || !item.createOutput(besideOriginal))
         return;
-    item.output = std::make_unique<PendingOutput>();
-    if (!item.output->create(absolute(item.outputPath))) {
-        item.refuse(item.output->error());
+    if (item.isDirect() && !item.rewindPhoto())
         return;
-    }
     QStringList metadataArguments;
     try {
         metadataArguments = item.writeMetadata(*job.folder);
@@ -320,7 +329,8 @@ void ConversionRun::launch(Job &job, ConversionItem &item)
     item.process = std::make_unique<RunningProcess>();
     item.process->onEnded = [&job] { job.woken = true; };
     const bool started = item.process->start(command);
-    // The converter has its own copy of the pixel pipe's end now.
+    // The converter has its own copies of the photo and of the pixel pipe's end now.
+    item.closePhoto();
     const int pixels = item.decoder->takePixels();
     if (pixels >= 0)
         ::close(pixels);
@@ -446,11 +456,12 @@ ProcessCommand ConversionRun::commandFor(const Job &job, const ConversionItem &i
     // converter inherits under the same number.
     command.program = job.folder->descriptorPath(ConverterFileName);
     if (item.isDirect()) {
-        // A file that is no HEIF picture is read by the converter itself. Absolute paths and literal file
-        // names: a name like "50%d.heic", "a[1].heic", "-x.heic" or "|x.heic" is a file, never an
-        // instruction to the converter.
+        // A file that is no HEIF picture is read by the converter itself: the very file the program opened
+        // and checked, on its standard input, its format found from its content. No name of it reaches
+        // the converter, and "-" is read as a file, never as an instruction.
         command.arguments = QStringList{QStringLiteral("-define"), QStringLiteral("filename:literal=true"),
-                                        absolute(item.inputPath)};
+                                        QStringLiteral("-")};
+        command.descriptors.push_back({STDIN_FILENO, item.photo});
     } else {
         // The decoder's pixels come on the standard input.
         command.arguments = QStringList{QStringLiteral("ppm:-")};
@@ -467,6 +478,9 @@ ProcessCommand ConversionRun::commandFor(const Job &job, const ConversionItem &i
     // Several converters at once share the cores between them, one each.
     if (job.maxRunning > 1)
         command.environment.insert(QStringLiteral("MAGICK_THREAD_LIMIT"), QStringLiteral("1"));
+    const int threads = job.maxRunning > 1 ? 1 : ConverterCapacity::usableCores();
+    command.limits =
+        converterLimits.forPicture(item.isDirect() ? 0 : item.decoder->header().pixelCount(), threads);
     return command;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conversion/converterlimits.h"
 #include "conversion/photodecoder.h"
 #include "conversion/processrunner.h"
 
@@ -70,6 +71,9 @@ public:
     // The photo decoder: the program's own, beside its executable.
     QString decoderProgram;
     DecoderLimits decoderLimits;
+    ConverterLimits converterLimits;
+    // Told of every photo whose decoder has just started, by its path (for tests that act at that moment).
+    std::function<void(const QString &)> onDecoderStarted;
     // How long the wait for an item sleeps at most between looks at the window's events; the bar's count
     // and creep go by these polls.
     int pollIntervalMs = 100;
@@ -89,12 +93,14 @@ private:
     void convertAll(Job &job);
     void provideConverter(Job &job);
     void provideFile(Job &job, int label, int number, const QString &name, bool executable);
+    void provideCoders(Job &job, int label);
     void convertItem(Job &job, int i);
     bool skipIfStopped(Job &job, const ConversionItem &item);
     void showItem(Job &job, int i, const ConversionItem &item);
     ItemPointer readItem(Job &job, int i);
     void begin(Job &job, ConversionItem &item);
-    void chooseOutput(Job &job, ConversionItem &item);
+    // Reads the output options into the item; true when its JPEG goes beside its original.
+    bool chooseOutput(Job &job, ConversionItem &item);
     void launch(Job &job, ConversionItem &item);
     void waitFor(Job &job, ConversionItem &item);
     void serve(Job &job);

@@ -85,6 +85,8 @@ inline const QString NoNameLeft = QStringLiteral("no free name is left for its J
 inline const QString NotHeifPicture = QStringLiteral("not a HEIF/HEIC picture");
 // What the converter says when it read no picture at all.
 inline const QString NoImagesDefined = QStringLiteral("no images defined");
+// What it says of a picture whose format it has no coder for (HEIF among them: only the decoder reads it).
+inline const QString NoDecodeDelegate = QStringLiteral("no decode delegate for this image format");
 
 // Why a photo's decoder or converter gave no JPEG.
 inline const QString DecoderNotStarted = QStringLiteral("the photo decoder could not be started: %1");
@@ -97,6 +99,7 @@ inline const QString DecoderFailed =
 inline const QString DecoderSaidNothing =
     QStringLiteral("the photo could not be read: the decoder ended without reading it");
 inline const QString ConverterStopped = QStringLiteral("the converter stopped (signal %1)");
+inline const QString ConverterTooSlow = QStringLiteral("the converter took too long");
 inline const QString ConverterNotStarted = QStringLiteral("the converter could not be started: %1");
 inline const QString ConverterFailed = QStringLiteral("the converter failed (exit code %1)");
 inline const QString PhotoNotOpened = QStringLiteral("the photo could not be opened: %1");

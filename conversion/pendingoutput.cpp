@@ -81,6 +81,23 @@ bool PendingOutput::create(const QString &outputPath, FileKind kind)
     m_folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_folderFd < 0)
         return fail(errno);
+    return makeFile(kind);
+}
+
+bool PendingOutput::create(int folderFd, const QString &outputPath, FileKind kind)
+{
+    discard();
+    m_outputPath = outputPath;
+    m_error.clear();
+    m_nameTaken = false;
+    m_folderFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    if (m_folderFd < 0)
+        return fail(errno);
+    return makeFile(kind);
+}
+
+bool PendingOutput::makeFile(FileKind kind)
+{
     if (kind == FileKind::Unnamed && makeUnnamed())
         return true;
     return m_error.isEmpty() && makeHidden();

@@ -34,6 +34,9 @@ public:
     // Opens the output's folder (by path, once) and makes the new file in it; false, with the reason in
     // error(), when it cannot (a missing folder, a path component that is a file, a full disk...).
     bool create(const QString &outputPath, FileKind kind = FileKind::Unnamed);
+    // The same in the folder already open as folderFd (a copy of the descriptor is kept): the folder is
+    // the one the caller holds, whatever its path names by now. outputPath is for the messages.
+    bool create(int folderFd, const QString &outputPath, FileKind kind = FileKind::Unnamed);
     // The new file, open for reading and writing, CLOEXEC: where the converter writes. -1 when none.
     int descriptor() const { return m_fd; }
     // The output's folder, open as O_DIRECTORY, CLOEXEC; -1 when none.
@@ -85,6 +88,7 @@ private:
         Failed
     };
 
+    bool makeFile(FileKind kind);
     bool makeUnnamed();
     bool makeHidden();
     bool place(const QByteArray &name, Mode mode, dev_t device, ino_t inode);

@@ -17,6 +17,8 @@ struct ProcessLimits
 {
     qint64 addressSpaceBytes = 0;
     int processorSeconds = 0;
+    // Wall-clock time from its start; past it the program is ended and counts as having taken too long.
+    int wallClockMs = 0;
     // It leaves no core file when it crashes, and can never gain privileges (set-user-ID programs).
     bool confined = false;
 };
@@ -44,9 +46,11 @@ struct ProcessOutcome
     // Why it could not be started, in the system's words.
     QString startError;
     bool crashed = false;
+    // It ran past its wall-clock time and was ended.
+    bool timedOut = false;
     // The exit code, or the signal that ended a program that crashed.
     int exitCode = 0;
-    // What the program wrote to its error output.
+    // What the program wrote to its error output (its first 64 KiB).
     QByteArray errorOutput;
 
     // The program ran to its end and said it succeeded.
@@ -91,8 +95,8 @@ public:
 
     // Waits until ended() turns true (a program or a pipeline of them started by the caller), with the bar
     // as RunAndWait shows it. When the wait is cut off (the window closed), what runs goes on.
-    void WaitUntil(const std::function<bool()> &ended, ProgressSink *bar, const QString &barText, int startValue,
-                   int itemCount, const WaitHooks &hooks);
+    void WaitUntil(const std::function<bool()> &ended, ProgressSink *bar, const QString &barText,
+                   int startValue, int itemCount, const WaitHooks &hooks);
 
     const ProcessOutcome &outcome() const { return m_outcome; }
 

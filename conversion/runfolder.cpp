@@ -267,7 +267,9 @@ void RunFolder::close()
 void RunFolder::removeLeftovers()
 {
     for (const QString &base : baseCandidates()) {
-        const int baseFd = ::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // Only in a base fit to make run folders in: in any other, a folder named like a leftover may be
+        // another user's doing, or be swapped for one while it is emptied.
+        const int baseFd = FolderAccess::openFitFolder(base, nullptr);
         if (baseFd < 0)
             continue;
         for (const QByteArray &name : runFolderNames(baseFd)) {

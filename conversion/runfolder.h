@@ -55,9 +55,10 @@ public:
     // itself only if its name in the base still is this very folder; nothing when there is none.
     void remove();
 
-    // Removes the run folders of this user in every base candidate whose program has ended without
-    // removing them (their lock is free), each reached through a descriptor of its own. What is not ours
-    // (a link, another user's folder, a folder in use) stays.
+    // Removes the run folders of this user in every base candidate fit to hold them (as create() judges)
+    // whose program has ended without removing them (their lock is free), each reached through a descriptor
+    // of its own. What is not ours (a link, another user's folder, a folder in use, anything in an unfit
+    // base) stays.
     static void removeLeftovers();
 
     // Called by removeLeftovers() and remove() at the moments another user could swap an entry: "listed"

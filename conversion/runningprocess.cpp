@@ -1,12 +1,13 @@
 #include "conversion/runningprocess.h"
 
 #include <QProcess>
-#include <QTemporaryFile>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -58,40 +59,71 @@ struct ChildSetup
     }
 };
 
+// An unnamed file in memory that holds exactly MaxErrorOutput bytes and can never grow or shrink: a program
+// writing more gets an error on its write, never a signal and never a wait. -1 when it cannot be made.
+int makeErrorFile()
+{
+    const int fd = ::memfd_create("quillmoor-errors", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0)
+        return -1;
+    if (::ftruncate(fd, MaxErrorOutput) != 0 ||
+        ::fcntl(fd, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// What the program wrote there: the program and this process share the file's offset, which tells how far
+// it got.
+QByteArray readErrorFile(int fd)
+{
+    if (fd < 0)
+        return QByteArray();
+    const off_t written = qBound(off_t(0), ::lseek(fd, 0, SEEK_CUR), off_t(MaxErrorOutput));
+    QByteArray bytes(qsizetype(written), '\0');
+    const ssize_t count = ::pread(fd, bytes.data(), size_t(written), 0);
+    bytes.truncate(count > 0 ? qsizetype(count) : 0);
+    return bytes;
+}
+
 } // namespace
 
-RunningProcess::RunningProcess()
-    : m_process(std::make_unique<QProcess>()), m_errorFile(std::make_unique<QTemporaryFile>())
-{
-}
+RunningProcess::RunningProcess() : m_process(std::make_unique<QProcess>()) {}
 
 RunningProcess::~RunningProcess()
 {
     abandon();
+    if (m_errorFd >= 0)
+        ::close(m_errorFd);
 }
 
 bool RunningProcess::start(const ProcessCommand &command)
 {
-    m_errorFile->open();
     QProcess &process = *m_process;
     process.setProgram(command.program);
     process.setArguments(command.arguments);
     if (!command.environment.isEmpty())
         process.setProcessEnvironment(command.environment);
-    // Files, not pipes: a program that outlives the window must not die writing to a pipe nobody reads.
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(m_errorFile->isOpen() ? m_errorFile->fileName() : QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
     ChildSetup setup;
     setup.limits = command.limits;
-    Q_ASSERT(command.descriptors.size() <= size_t(MaxHandedDescriptors));
-    for (const auto &descriptor : command.descriptors) {
+    m_errorFd = makeErrorFile();
+    std::vector<std::pair<int, int>> descriptors = command.descriptors;
+    if (m_errorFd >= 0)
+        descriptors.push_back({STDERR_FILENO, m_errorFd});
+    Q_ASSERT(descriptors.size() <= size_t(MaxHandedDescriptors));
+    for (const auto &descriptor : descriptors) {
         if (setup.descriptorCount < MaxHandedDescriptors)
             setup.descriptors[setup.descriptorCount++] = descriptor;
     }
     process.setChildProcessModifier(setup);
     QObject::connect(&process, &QProcess::finished, &m_watcher, [this] {
         m_ended = true;
+        if (m_deadline)
+            m_deadline->stop();
         if (onEnded)
             onEnded();
     });
@@ -101,7 +133,22 @@ bool RunningProcess::start(const ProcessCommand &command)
     if (!m_started)
         m_startError = process.errorString();
     m_ended = !m_started;
+    m_wallClockMs = command.limits.wallClockMs;
+    if (m_started && m_wallClockMs > 0) {
+        m_deadline = std::make_unique<QTimer>();
+        m_deadline->setSingleShot(true);
+        QObject::connect(m_deadline.get(), &QTimer::timeout, &m_watcher, [this] { stopForTime(); });
+        m_deadline->start(m_wallClockMs);
+    }
     return m_started;
+}
+
+void RunningProcess::stopForTime()
+{
+    if (!m_started || m_ended)
+        return;
+    m_timedOut = true;
+    m_process->kill();
 }
 
 ProcessOutcome RunningProcess::outcome() const
@@ -112,9 +159,9 @@ ProcessOutcome RunningProcess::outcome() const
     if (!m_started || !m_ended)
         return outcome;
     outcome.crashed = m_process->exitStatus() == QProcess::CrashExit;
+    outcome.timedOut = m_timedOut;
     outcome.exitCode = m_process->exitCode();
-    m_errorFile->seek(0);
-    outcome.errorOutput = m_errorFile->read(MaxErrorOutput);
+    outcome.errorOutput = readErrorFile(m_errorFd);
     return outcome;
 }
 
@@ -126,7 +173,15 @@ void RunningProcess::kill()
 
 void RunningProcess::waitUntilEnded()
 {
-    if (m_process && !m_ended && m_process->waitForFinished(-1))
+    if (!m_process || m_ended)
+        return;
+    // No event loop runs any more to end it on time: the wait itself keeps to its limit.
+    if (m_wallClockMs > 0) {
+        const qint64 left = m_wallClockMs - m_clock.elapsed();
+        if (left <= 0 || !m_process->waitForFinished(int(left)))
+            stopForTime();
+    }
+    if (m_process->waitForFinished(-1))
         m_ended = true;
 }
 

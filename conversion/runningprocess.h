@@ -9,11 +9,13 @@
 #include <memory>
 
 class QProcess;
-class QTemporaryFile;
+class QTimer;
 
 // One program started and not yet waited for: several can run at once while the window waits for the
 // earliest of them. Its end is noticed through the process's own signal, as it happens. A program is never
-// stopped: when this object goes first, the program goes on and finishes its work on its own.
+// stopped but by its own wall-clock limit: when this object goes first, the program goes on and finishes
+// its work on its own. Its error output goes to an unnamed file in memory that holds 64 KiB at most: no
+// name anybody could swap, and a program that outlives the window never blocks or dies writing to it.
 class RunningProcess
 {
 public:
@@ -36,14 +38,20 @@ public:
     // Ends the program at once (a decoder past its time).
     void kill();
 
-    // Blocks until the program has ended (for the program's last moments, when no window waits any more).
+    // Blocks until the program has ended (for the program's last moments, when no window waits any more);
+    // a program with a wall-clock limit is ended when it runs past it meanwhile.
     void waitUntilEnded();
 
 private:
     void abandon();
+    void stopForTime();
 
     std::unique_ptr<QProcess> m_process;
-    std::unique_ptr<QTemporaryFile> m_errorFile;
+    // The unnamed file of its error output; -1 when none could be made (it goes to the null device then).
+    int m_errorFd = -1;
+    std::unique_ptr<QTimer> m_deadline;
+    int m_wallClockMs = 0;
+    bool m_timedOut = false;
     QObject m_watcher; // ends the connections with this object, also when the process outlives it
     QElapsedTimer m_clock;
     QString m_startError;

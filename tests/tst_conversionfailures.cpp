@@ -154,8 +154,8 @@ private slots:
         QCOMPARE(failures.details(), details);
     }
 
-    // The converter's first line of error output, without its name, the source location, and the hidden
-    // files it wrote to.
+    // The converter's first line of error output, without its name, the source location, the hidden
+    // files it wrote to and its copy of the photo.
     void reasonFromErrorOutput_data()
     {
         QTest::addColumn<QByteArray>("errorOutput");
@@ -164,6 +164,10 @@ private slots:
                                        "convert-im6.q16: no decode delegate for this image format `XYZ' @ "
                                        "error/constitute.c/ReadImage/575.\n")
                                 << QStringLiteral("no decode delegate for this image format `XYZ'");
+        QTest::newRow("copy of the photo") << QByteArray("convert: insufficient image data in file "
+                                                         "`/proc/self/fd/12/magick-TN2yRgmyXfldl_us2G' @ "
+                                                         "error/png.c/ReadPNGImage/4121.\n")
+                                           << QStringLiteral("insufficient image data in file");
         QTest::newRow("hidden output") << QByteArray("convert: no images defined `.quillmoor-9hXqP0.jpg' @ "
                                                      "error/convert.c/ConvertImageCommand/3229.\n")
                                        << QStringLiteral("no images defined");

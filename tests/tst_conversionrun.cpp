@@ -332,9 +332,9 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::newRow("exit code and reason")
             << QByteArray("1") << QByteArray()
-            << QByteArray("convert.exe: no decode delegate for this image format `HEIC' @ "
-                          "error/constitute.c/ReadImage/575.\nconvert.exe: no images defined\n")
-            << false << QByteArray() << "bad.heic: no decode delegate for this image format `HEIC'";
+            << QByteArray("convert.exe: improper image header `-' @ "
+                          "error/png.c/ReadPNGImage/4294.\nconvert.exe: no images defined\n")
+            << false << QByteArray() << "bad.heic: improper image header";
         QTest::newRow("exit code without reason")
             << QByteArray("2") << QByteArray() << QByteArray() << false << QByteArray()
             << "bad.heic: the converter failed (exit code 2)";

@@ -9,11 +9,33 @@
 #include <QtTest>
 
 // The converter's policy that the build embeds, placed beside the delegate file as a run places them: the
-// size limits fit large phone photos and panoramas, every other rule stays the system's.
+// size limits fit large phone photos and panoramas, the coders a photo converter never needs are refused,
+// every other rule stays the system's.
 namespace {
 
 const QStringList RaisedLimits = {QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("area"),
                                   QStringLiteral("disk")};
+// Among the coders refused beyond the system's: HEIF pictures, which only the program's decoder reads,
+// scripts, text pages, web addresses and formats read through other programs.
+const QStringList RefusedCoders = {QStringLiteral("HEIC"), QStringLiteral("HEIF"), QStringLiteral("AVIF"),
+                                   QStringLiteral("MSL"),  QStringLiteral("MVG"),  QStringLiteral("TEXT"),
+                                   QStringLiteral("URL"),  QStringLiteral("HTTP"), QStringLiteral("HTTPS"),
+                                   QStringLiteral("FTP"),  QStringLiteral("PS"),   QStringLiteral("EPS"),
+                                   QStringLiteral("PDF"),  QStringLiteral("SVG")};
+
+QString refusal(const QString &coder)
+{
+    return QStringLiteral("Policy: Coder rights: None pattern: %1").arg(coder);
+}
+
+// A grey picture of the size as a PGM file: what the converter reads as plainly as the decoder's pixels.
+bool makeGreyPgm(const QString &path, QSize size)
+{
+    const QByteArray header =
+        QStringLiteral("P5\n%1 %2\n255\n").arg(size.width()).arg(size.height()).toLatin1();
+    return TestFiles::writeFile(path,
+                                header + QByteArray(qsizetype(size.width()) * size.height(), char(128)));
+}
 
 // The policies the converter read from each file, as it lists them (one line each), by the file's path.
 QMap<QString, QStringList> policiesByFile(const QString &configureFolder)
@@ -76,7 +98,27 @@ private slots:
         const QStringList system = policies.value(QStringLiteral("/etc/ImageMagick-6/policy.xml"));
         QVERIFY2(!system.isEmpty(), qPrintable(policies.keys().join(QLatin1Char(' '))));
         QCOMPARE(own.size() - withoutRaisedLimits(own).size(), RaisedLimits.size());
-        QCOMPARE(withoutRaisedLimits(own), withoutRaisedLimits(system));
+        // What is neither a raised limit nor one of the system's rules refuses a coder.
+        QStringList added = withoutRaisedLimits(own);
+        for (const QString &rule : system)
+            added.removeOne(rule);
+        QCOMPARE(added.size(), withoutRaisedLimits(own).size() - withoutRaisedLimits(system).size());
+        for (const QString &rule : std::as_const(added))
+            QVERIFY2(rule.startsWith(refusal(QString())), qPrintable(rule));
+        for (const QString &coder : RefusedCoders)
+            QVERIFY2(own.contains(refusal(coder)) || system.contains(refusal(coder)), qPrintable(coder));
+    }
+
+    // A HEIF picture handed to the converter is refused, whatever its name says.
+    void theConverterReadsNoHeifPicture()
+    {
+        const QString photo = m_sandbox.filePath(QStringLiteral("grey.heic"));
+        QVERIFY(HeicSupport::makeGreyHeic(photo, QSize(64, 48)));
+        const QString jpeg = m_sandbox.filePath(QStringLiteral("grey.jpg"));
+        QVERIFY(HeicSupport::convert(photo, jpeg));
+        QVERIFY(QFile::remove(jpeg));
+        QVERIFY(!HeicSupport::convert(photo, jpeg, {}, m_converterFolder));
+        QVERIFY(!QFile::exists(jpeg));
     }
 
     // The 200-megapixel photo needs 3.2 GB of free space in the temporary folder for the converter's cache.
@@ -97,13 +139,14 @@ private slots:
             QSKIP("Runs as a test of its own, tst_converterpolicy_large (ctest -L large)");
         if (large && QStorageInfo(QDir::tempPath()).bytesAvailable() < CacheBytes)
             QSKIP("Too little free space in the temporary folder for a 200-megapixel photo");
-        const QString photo = m_sandbox.filePath(QStringLiteral("large.heic"));
+        const QString photo = m_sandbox.filePath(QStringLiteral("large.pgm"));
         const QString jpeg = m_sandbox.filePath(QStringLiteral("large.jpg"));
-        QVERIFY(HeicSupport::makeGreyHeic(photo, size));
+        QVERIFY(makeGreyPgm(photo, size));
         QVERIFY(!HeicSupport::convert(photo, jpeg));
         QVERIFY(HeicSupport::convert(photo, jpeg, {}, m_converterFolder));
         QCOMPARE(QImageReader(jpeg).size(), size);
         QFile::remove(jpeg);
+        QFile::remove(photo);
     }
 };
 

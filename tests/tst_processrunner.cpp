@@ -1,4 +1,5 @@
 #include "conversion/processrunner.h"
+#include "conversion/runningprocess.h"
 #include "conversionsupport.h"
 #include "platform/eventpump.h"
 #include "testfiles.h"
@@ -141,20 +142,62 @@ private slots:
         QCOMPARE(bar.texts.last(), barText.isEmpty() ? QStringLiteral("Progress Bar") : barText);
     }
 
+    void keepsWhatTheProgramWroteToItsErrorOutput_data()
+    {
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<QByteArray>("kept");
+        const QByteArray line("convert.exe: no decode delegate for this image format\n");
+        QTest::newRow("a line") << line << line;
+        // A program that writes on and on is neither stopped nor held up: its first 64 KiB are kept.
+        const QByteArray flood = line + QByteArray(100'000, 'e');
+        QTest::newRow("more than is kept") << flood << flood.left(64 * 1024);
+    }
+
     void keepsWhatTheProgramWroteToItsErrorOutput()
     {
+        QFETCH(QByteArray, written);
+        QFETCH(QByteArray, kept);
         EnvironmentGuard exit("FAKECONVERTER_EXIT", "1");
-        EnvironmentGuard error("FAKECONVERTER_STDERR",
-                               "convert.exe: no decode delegate for this image format\n");
-        // The error output passes through a temporary file, which goes with the call.
+        EnvironmentGuard error("FAKECONVERTER_STDERR", written);
+        // The error output is kept in memory, under no name: nothing is made in the temporary folder.
         QTemporaryDir temporaryFolder;
         EnvironmentGuard tmpdir("TMPDIR", temporaryFolder.path().toLocal8Bit());
         ProcessRunner runner;
         QCOMPARE(runner.RunAndWait(fakeCommand()), 1);
         QCOMPARE(runner.outcome().exitCode, 1);
-        QCOMPARE(runner.outcome().errorOutput,
-                 QByteArray("convert.exe: no decode delegate for this image format\n"));
+        QCOMPARE(runner.outcome().errorOutput, kept);
         QVERIFY(QDir(temporaryFolder.path()).isEmpty());
+    }
+
+    void aProgramPastItsWallClockLimitIsEnded_data()
+    {
+        QTest::addColumn<bool>("windowWaits");
+        QTest::newRow("while the window waits") << true;
+        QTest::newRow("at the program's last moments") << false;
+    }
+
+    // Without a window to wait in, the wait itself keeps to the limit.
+    void aProgramPastItsWallClockLimitIsEnded()
+    {
+        QFETCH(bool, windowWaits);
+        EnvironmentGuard sleep("FAKECONVERTER_SLEEP_MS", "600000");
+        ProcessCommand stuck = fakeCommand();
+        stuck.limits.wallClockMs = 300;
+        ProcessOutcome outcome;
+        if (windowWaits) {
+            ProcessRunner runner;
+            runner.RunAndWait(stuck);
+            outcome = runner.outcome();
+        } else {
+            RunningProcess process;
+            QVERIFY(process.start(stuck));
+            process.waitUntilEnded();
+            QVERIFY(process.hasEnded());
+            outcome = process.outcome();
+        }
+        QVERIFY(outcome.timedOut);
+        QVERIFY(outcome.crashed);
+        QVERIFY(!outcome.succeeded());
     }
 
     void closingTheWindowCutsTheWaitButTheProgramFinishesItsWork()

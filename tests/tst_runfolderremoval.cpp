@@ -212,6 +212,33 @@ private slots:
             QVERIFY2(!QFileInfo::exists(leftover), qPrintable(leftover));
     }
 
+    void aLeftoverInAnUnfitBaseIsNotTouched_data()
+    {
+        QTest::addColumn<int>("baseMode");
+        QTest::addColumn<int>("aboveMode");
+        QTest::newRow("base open to its group") << 0770 << 0755;
+        QTest::newRow("base open to all") << 0777 << 0755;
+        QTest::newRow("folder above open to all") << 0700 << 0777;
+    }
+
+    // Somebody else may rename entries in such a base: what looks like a leftover may be a victim's folder.
+    void aLeftoverInAnUnfitBaseIsNotTouched()
+    {
+        QFETCH(int, baseMode);
+        QFETCH(int, aboveMode);
+        QTemporaryDir sandbox;
+        const QString above = sandbox.filePath(QStringLiteral("shared"));
+        const QString base = above + QStringLiteral("/temp");
+        const QString victim = makeVictim(base + QStringLiteral("/quillmoor-run-AAAAAA"));
+        QVERIFY(::chmod(QFile::encodeName(base).constData(), mode_t(baseMode)) == 0);
+        QVERIFY(::chmod(QFile::encodeName(above).constData(), mode_t(aboveMode)) == 0);
+        QVERIFY(!RunFolder::unfitReason(base).isEmpty());
+        const QMap<QString, QByteArray> before = tree(victim);
+        OnlyBase only(sandbox.path(), base);
+        RunFolder::removeLeftovers();
+        QCOMPARE(tree(victim), before);
+    }
+
     void theCleanUpSwappedAtEachMomentRemovesNothingElse_data()
     {
         QTest::addColumn<QString>("moment");

@@ -6,6 +6,8 @@
 //                           ends to this file, in milliseconds of the system's monotonic clock
 //   FAKECONVERTER_PLACE     append the program's own path and the folder MAGICK_CONFIGURE_PATH names,
 //                           both with every link resolved, one a line, to this file
+//   FAKECONVERTER_CONFINEMENT append its "NoNewPrivs:" line of /proc/self/status and its "Max address
+//                           space" and "Max core file size" lines of /proc/self/limits to this file
 //   FAKECONVERTER_SLEEP_MS  sleep this long first
 //   FAKECONVERTER_SLEEP_FOR "text=ms;text=ms...": a call with an argument that contains a text sleeps that
 //                           long first (the first that matches), whatever FAKECONVERTER_ONLY_FOR says
@@ -23,7 +25,9 @@
 //   FAKECONVERTER_ONLY_FOR  when set, the settings above but the log, the times and FAIL_FOR apply only
 //                           to a call with an argument that contains this text; other calls just write
 //                           their output
-// A call that reads the decoder's pixels ("ppm:-" first) reads its standard input to the end first.
+// A call that reads the decoder's pixels ("ppm:-" first) reads its standard input to the end first. An
+// argument "-" (a file the program handed it open as its standard input) counts as the path of that file,
+// for the log, the times and every text above.
 // With exit code 0 it writes a small JPEG-like file (start and end markers around "fake jpeg") to the path of
 // its last argument, or to its standard output when that is "jpg:-", as the conversion run asks.
 #include <chrono>
@@ -31,6 +35,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <thread>
 
@@ -120,6 +126,43 @@ std::string valueFor(const char *tableName, int argc, char **argv)
     return std::string();
 }
 
+// Lines of a /proc file that start with one of the texts, appended to the record.
+void appendLines(std::FILE *record, const char *procFile, std::initializer_list<const char *> starts)
+{
+    std::FILE *file = std::fopen(procFile, "rb");
+    if (!file)
+        return;
+    char line[512];
+    while (std::fgets(line, sizeof line, file)) {
+        for (const char *start : starts) {
+            if (std::string(line).rfind(start, 0) == 0)
+                std::fputs(line, record);
+        }
+    }
+    std::fclose(file);
+}
+
+void appendConfinement(const char *recordPath)
+{
+    if (std::FILE *record = std::fopen(recordPath, "ab")) {
+        appendLines(record, "/proc/self/status", {"NoNewPrivs:"});
+        appendLines(record, "/proc/self/limits", {"Max address space", "Max core file size"});
+        std::fclose(record);
+    }
+}
+
+// The argument naming the file on its standard input, as the path of that file.
+void resolveStandardInput(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "-") {
+            const std::string path = resolved("/proc/self/fd/0");
+            if (!path.empty())
+                argv[i] = ::strdup(path.c_str());
+        }
+    }
+}
+
 void waitFor(const char *release)
 {
     // Bounded, so that a test that fails before releasing it leaves no process behind for long.
@@ -132,7 +175,10 @@ void waitFor(const char *release)
 
 int main(int argc, char **argv)
 {
+    resolveStandardInput(argc, argv);
     appendTime("start", argc, argv);
+    if (const char *record = setting("FAKECONVERTER_CONFINEMENT"))
+        appendConfinement(record);
     if (const char *log = setting("FAKECONVERTER_LOG"))
         appendArguments(log, argc, argv);
     if (const char *place = setting("FAKECONVERTER_PLACE"))
