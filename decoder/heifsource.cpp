@@ -43,9 +43,11 @@ bool isCompact(const uint8_t *box, int length)
 // Whether this libheif reads compact files: its own brand check accepts a file-type box of mif3 alone.
 bool libheifReadsCompactFiles()
 {
-    static const uint8_t compactBox[] = {0,   0,   0, 20, 'f', 't', 'y', 'p', 'm', 'i',
-                                         'f', '3', 0, 0,  0,   0,   'm', 'i', 'f', '3'};
-    return heif_has_compatible_filetype(compactBox, int(sizeof compactBox)).code == heif_error_Ok;
+    static const char compactBox[] = "\0\0\0\x14"
+                                     "ftypmif3\0\0\0\0mif3";
+    return heif_has_compatible_filetype(reinterpret_cast<const uint8_t *>(compactBox),
+                                        int(sizeof compactBox - 1))
+               .code == heif_error_Ok;
 }
 
 } // namespace
