@@ -30,8 +30,8 @@ private:
         return messages == QStringList{u"Done."_s} ? QStringList() : failureLines(messages.value(0));
     }
 
-    // A file-type box whose major brand is "isom" and whose compatible brands list libheif's own last,
-    // after the others: same size, so every offset in the file stays right.
+    // Rewrites the file-type box: major brand "isom", and libheif's own compatible brands (mif1, heic...)
+    // listed after the test's ("x..."). The box keeps its size, so every offset in the file stays right.
     static bool moveHeifBrandsLast(QByteArray &file)
     {
         const quint32 boxSize = qFromBigEndian<quint32>(file.constData());
@@ -46,6 +46,7 @@ private:
         return heif.contains("heic") && others.size() > 1100;
     }
 
+    // Whether the libheif the decoder uses (the one the tests link) takes a file of brand mif3 alone.
     static bool libheifReadsCompactFiles()
     {
         const QByteArray box("\0\0\0\x14"
