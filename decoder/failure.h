@@ -17,4 +17,6 @@ struct Failure
 
 namespace Reasons {
 inline const std::string NeedsMoreMemory = "the photo needs more memory than allowed";
+inline const std::string UnreadCompactHeif =
+    "a compact HEIF file, which this version of libheif does not read";
 } // namespace Reasons

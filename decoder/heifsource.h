@@ -15,8 +15,9 @@ public:
     HeifSource(const HeifSource &) = delete;
     HeifSource &operator=(const HeifSource &) = delete;
 
-    // Whether the first bytes are a HEIF file-type box with a brand libheif reads. A file too short to
-    // hold one (an empty file, a few bytes of text) is no HEIF photo.
+    // Whether the file begins with a file-type box with a brand libheif reads, by libheif's own check on
+    // the whole box. A file too short to hold one (an empty file, a few bytes of text) is no HEIF photo.
+    // Throws Failure for a compact HEIF file when this libheif does not read such files.
     bool isHeif() const;
 
     // Sets bytes of the mapping to 0 (only the pages they are on become writable copies); false when the

@@ -20,16 +20,19 @@
 // Exit status: 0 done (or not HEIF, or cancelled); 1 the photo cannot be read; 3 a limit was hit.
 //
 // Before decoding, it lowers its own address-space limit to memory-base + memory-per-pixel x pixels, and
-// it has shut itself off from the file system once libheif has loaded its codec plugins.
+// once libheif has loaded its codec plugins it has shut itself off from the file system (Landlock) and
+// from every system call decoding does not need (seccomp: no file or socket can be opened).
 
 #include "decoder/allocationwatch.h"
 #include "decoder/channel.h"
+#include "decoder/escapeprobe.h"
 #include "decoder/failure.h"
 #include "decoder/heifsource.h"
 #include "decoder/openedphoto.h"
 #include "decoder/photoheader.h"
 #include "decoder/pixelwriter.h"
 #include "decoder/sandbox.h"
+#include "decoder/syscallfilter.h"
 
 #include <exiv2/exiv2.hpp>
 #include <libheif/heif.h>
@@ -115,11 +118,13 @@ int decode(const Arguments &arguments)
     heif_init(nullptr);
     Sandbox::shutOffFileSystem();
     Sandbox::prepareThreads();
+    SyscallFilter::install();
     const OpenedPhoto photo(source);
     PhotoHeader header = PhotoHeaders::readPicture(photo.primary());
     Sandbox::limitAddressSpace(memoryLimit(arguments, header.pixelCount()));
     AllocationWatch::reportFaultsAfterFailedAllocations();
     PhotoHeaders::readMetadata(photo.primary(), header);
+    EscapeProbe::runIfAsked();
     if (!sendHeader(header) || !Channel::waitForGo())
         return 0;
     Sandbox::startWatchdog(header.pixelCount());

@@ -28,7 +28,8 @@ void useOneMallocArena();
 // Shuts the process off from the file system (no file or folder can be opened, made or changed from here
 // on; the descriptors it holds stay usable), from TCP ports, abstract sockets and signals to processes
 // outside it, with Landlock, on kernels that have it. Call after libheif has loaded its plugins. Throws
-// Failure when the kernel has Landlock but refuses it.
+// Failure when the kernel has Landlock but refuses it. Landlock leaves named Unix sockets (the X server,
+// the session bus) and UDP open: the system-call filter (SyscallFilter) closes them by refusing socket().
 void shutOffFileSystem();
 
 // Lowers the address-space limit (soft and hard) to the bytes given, never raising it.

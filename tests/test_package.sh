@@ -5,7 +5,8 @@
 #              the desktop entry and the HEIF and HEIC types
 #   desktop    the desktop entry passes desktop-file-validate and starts quillmoor with "--" before the paths
 #   lintian    the package is made (cpack), holds what an installation needs, names this version in its
-#              control file, metainfo, manual page and changelog, and lintian reports no error
+#              control file, metainfo, manual page and changelog, and lintian reports no error and no
+#              missing hardening
 #   install    as root only (else skipped, status 77): apt installs the package with its dependencies, the
 #              installed program converts an iPhone photo (driven through its window under Xvfb), and
 #              apt removes it again, leaving nothing of it under /usr
@@ -93,9 +94,13 @@ check_contents() {
 check_lintian() {
     deb=$(make_package)
     check_contents "$deb"
-    lintian --fail-on error "$deb" >"$work/lintian" 2>&1 ||
+    lintian --fail-on error --display-info "$deb" >"$work/lintian" 2>&1 ||
         { cat "$work/lintian" >&2; fail "lintian reports errors"; }
     cat "$work/lintian"
+    # Both binaries are built hardened: lintian notes none of its hardening tags.
+    if grep -E ' hardening-' "$work/lintian" >&2; then
+        fail "lintian notes missing hardening"
+    fi
 }
 
 is_installed() {

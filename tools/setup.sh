@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
     build-essential cmake ninja-build git pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    imagemagick liblcms2-dev libexiv2-dev libimage-exiftool-perl
+    imagemagick liblcms2-dev libexiv2-dev libseccomp-dev libimage-exiftool-perl
     xvfb xauth xdotool fonts-liberation desktop-file-utils appstream lintian dpkg-dev
 )
 # The converter reads HEIC through libheif. Current iPhone photos (an HDR gain map beside the picture) need

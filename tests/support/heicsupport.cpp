@@ -14,6 +14,7 @@
 #include <libheif/heif.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace HeicSupport {
@@ -27,7 +28,12 @@ bool encode(const QImage &picture, const QString &path, const QStringList &optio
            QFile::remove(png);
 }
 
-bool encodeWithExif(const QImage &picture, const QString &path, const QByteArray &exif)
+namespace {
+
+// Encodes the picture with libheif's own HEVC encoder, lets the addition change the file (its metadata, its
+// brands), and writes it.
+bool encodeWithLibheif(const QImage &picture, const QString &path,
+                       const std::function<bool(heif_context *, heif_image_handle *)> &addition)
 {
     static const heif_error initialised = heif_init(nullptr); // loads the encoder plugins, once
     Q_UNUSED(initialised);
@@ -52,12 +58,29 @@ bool encodeWithExif(const QImage &picture, const QString &path, const QByteArray
     heif_image_handle *handle = nullptr;
     if (heif_context_encode_image(context.get(), image, encoder, nullptr, &handle).code != heif_error_Ok)
         return false;
-    const heif_error added =
-        heif_context_add_exif_metadata(context.get(), handle, exif.constData(), int(exif.size()));
+    const bool added = addition(context.get(), handle);
     heif_image_handle_release(handle);
-    return added.code == heif_error_Ok &&
-           heif_context_write_to_file(context.get(), QFile::encodeName(path).constData()).code ==
+    return added && heif_context_write_to_file(context.get(), QFile::encodeName(path).constData()).code ==
+                        heif_error_Ok;
+}
+
+} // namespace
+
+bool encodeWithExif(const QImage &picture, const QString &path, const QByteArray &exif)
+{
+    return encodeWithLibheif(picture, path, [&](heif_context *context, heif_image_handle *handle) {
+        return heif_context_add_exif_metadata(context, handle, exif.constData(), int(exif.size())).code ==
                heif_error_Ok;
+    });
+}
+
+bool encodeWithBrands(const QImage &picture, const QString &path, const QList<QByteArray> &brands)
+{
+    return encodeWithLibheif(picture, path, [&](heif_context *context, heif_image_handle *) {
+        for (const QByteArray &brand : brands)
+            heif_context_add_compatible_brand(context, heif_fourcc_to_brand(brand.constData()));
+        return true;
+    });
 }
 
 QImage testPicture(QSize size)

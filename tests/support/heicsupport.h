@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,9 @@ bool encode(const QImage &picture, const QString &path, const QStringList &optio
 // Writes the picture as a HEIC file with libheif's own encoder, storing the block given as its Exif item
 // (libheif puts the offset of the block's TIFF header before it, as the format asks).
 bool encodeWithExif(const QImage &picture, const QString &path, const QByteArray &exif);
+// Writes the picture as a HEIC file with libheif's own encoder, listing the brands given (four letters
+// each) after libheif's own in its file-type box.
+bool encodeWithBrands(const QImage &picture, const QString &path, const QList<QByteArray> &brands);
 // A small picture with some detail, for conversions whose pixels are compared.
 QImage testPicture(QSize size = QSize(96, 64));
 
