@@ -27,16 +27,20 @@ bool encode(const QImage &picture, const QString &path, const QStringList &optio
            QFile::remove(png);
 }
 
-bool encodeWithExif(const QImage &picture, const QString &path, const QByteArray &exif)
+} // namespace HeicSupport
+
+namespace {
+
+using ContextPointer = std::unique_ptr<heif_context, decltype(&heif_context_free)>;
+
+// Adds the picture to the file being made with libheif's own encoder; its handle, or null.
+heif_image_handle *addPicture(heif_context *context, const QImage &picture)
 {
     static const heif_error initialised = heif_init(nullptr); // loads the encoder plugins, once
     Q_UNUSED(initialised);
-    const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
-                                                                              heif_context_free);
     heif_encoder *encoder = nullptr;
-    if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoder).code !=
-        heif_error_Ok)
-        return false;
+    if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code != heif_error_Ok)
+        return nullptr;
     const std::unique_ptr<heif_encoder, decltype(&heif_encoder_release)> encoderOwner(encoder,
                                                                                       heif_encoder_release);
     heif_encoder_set_lossy_quality(encoder, 90);
@@ -50,14 +54,52 @@ bool encodeWithExif(const QImage &picture, const QString &path, const QByteArray
     for (int y = 0; y < rgb.height(); ++y)
         std::memcpy(plane + y * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
     heif_image_handle *handle = nullptr;
-    if (heif_context_encode_image(context.get(), image, encoder, nullptr, &handle).code != heif_error_Ok)
-        return false;
-    const heif_error added =
-        heif_context_add_exif_metadata(context.get(), handle, exif.constData(), int(exif.size()));
-    heif_image_handle_release(handle);
-    return added.code == heif_error_Ok &&
-           heif_context_write_to_file(context.get(), QFile::encodeName(path).constData()).code ==
-               heif_error_Ok;
+    if (heif_context_encode_image(context, image, encoder, nullptr, &handle).code != heif_error_Ok)
+        return nullptr;
+    return handle;
+}
+
+// Writes the pictures as one HEIF file, the first its primary, with the Exif and XMP given on it.
+bool writeHeif(const QList<QImage> &pictures, const QString &path, const QByteArray &exif,
+               const QByteArray &xmp)
+{
+    const ContextPointer context(heif_context_alloc(), heif_context_free);
+    bool added = true;
+    for (const QImage &picture : pictures) {
+        heif_image_handle *handle = addPicture(context.get(), picture);
+        if (!handle)
+            return false;
+        if (&picture == &pictures.first() && !exif.isEmpty())
+            added = heif_context_add_exif_metadata(context.get(), handle, exif.constData(), int(exif.size()))
+                        .code == heif_error_Ok;
+        if (&picture == &pictures.first() && !xmp.isEmpty())
+            added =
+                added &&
+                heif_context_add_XMP_metadata(context.get(), handle, xmp.constData(), int(xmp.size())).code ==
+                    heif_error_Ok;
+        heif_image_handle_release(handle);
+    }
+    return added && heif_context_write_to_file(context.get(), QFile::encodeName(path).constData()).code ==
+                        heif_error_Ok;
+}
+
+} // namespace
+
+namespace HeicSupport {
+
+bool encodeWithExif(const QImage &picture, const QString &path, const QByteArray &exif)
+{
+    return writeHeif({picture}, path, exif, {});
+}
+
+bool encodeWithXmp(const QImage &picture, const QString &path, const QByteArray &xmp)
+{
+    return writeHeif({picture}, path, {}, xmp);
+}
+
+bool encodePictures(const QList<QImage> &pictures, const QString &path)
+{
+    return writeHeif(pictures, path, {}, {});
 }
 
 QImage testPicture(QSize size)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,10 @@ bool encode(const QImage &picture, const QString &path, const QStringList &optio
 // Writes the picture as a HEIC file with libheif's own encoder, storing the block given as its Exif item
 // (libheif puts the offset of the block's TIFF header before it, as the format asks).
 bool encodeWithExif(const QImage &picture, const QString &path, const QByteArray &exif);
+// The same with the packet given as its XMP item, stored byte for byte.
+bool encodeWithXmp(const QImage &picture, const QString &path, const QByteArray &xmp);
+// Writes the pictures as one HEIF file of several top-level pictures (a burst), the first its primary.
+bool encodePictures(const QList<QImage> &pictures, const QString &path);
 // A small picture with some detail, for conversions whose pixels are compared.
 QImage testPicture(QSize size = QSize(96, 64));
 
