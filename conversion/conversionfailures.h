@@ -15,14 +15,17 @@ public:
     // A JPEG saved under a numbered name ("IMG_0001 (2).jpg") because this run had already written one of
     // the plain name.
     void addNumbered(int item, const QString &inputPath, const QString &outputPath);
+    // A photo converted from a file of several pictures (a burst, a collection, a stereo pair): its JPEG
+    // shows the file's main picture, and the details say how many the file holds.
+    void addSeveralPictures(int item, const QString &inputPath, int pictureCount);
 
     // "Done." when nothing failed; otherwise "Done.", an empty line, "N of M files could not be converted:"
     // and one line per file, its name and reason (at most ten, then "and K more."); failing photos of the
     // same name also name their folders. The numbered JPEGs are told after that.
     QString doneMessage(int itemCount) const;
     // For the message's details, without repeating the message: every failing photo's full path with its
-    // reason, and every numbered JPEG's photo and the path it was saved as, under headings of their own;
-    // empty when there is neither.
+    // reason, every numbered JPEG's photo and the path it was saved as, and every file of several pictures
+    // with how many it holds, under headings of their own; empty when there is none of them.
     QString details() const;
 
     // The converter's reason for failing: the first line of its error output, without the program's name in
@@ -39,7 +42,9 @@ private:
     };
     static QList<Entry> inListOrder(QList<Entry> entries);
     QStringList failureLines() const;
+    static void appendSection(QStringList &lines, const QString &heading, const QStringList &entries);
 
     QList<Entry> m_failures;
     QList<Entry> m_numbered;
+    QList<Entry> m_severalPictures; // the text: how many pictures the file holds
 };

@@ -35,6 +35,11 @@ inline const QString FailedDetailsHeading = QStringLiteral("Could not be convert
 inline const QString NumberedDetailsHeading = QStringLiteral("Saved under a numbered name:");
 // "/photos/101APPLE/IMG_0001.HEIC: saved as /out/IMG_0001 (2).jpg"
 inline const QString NumberedDetail = QStringLiteral("%1: saved as %2");
+// Then the converted files that hold several pictures (bursts, collections, stereo pairs):
+// "/photos/IMG_0042.HEIC: 1 of 5 pictures converted (the file's main picture)"
+inline const QString SeveralPicturesHeading = QStringLiteral("Files of several pictures:");
+inline const QString SeveralPicturesDetail =
+    QStringLiteral("%1: 1 of %2 pictures converted (the file's main picture)");
 
 // Why an item gave no JPEG.
 inline const QString OutputIsOriginal = QStringLiteral("its JPEG would overwrite the original");
@@ -69,9 +74,11 @@ inline const QString NoImagesDefined = QStringLiteral("no images defined");
 // Why a photo's decoder or converter gave no JPEG.
 inline const QString DecoderNotStarted = QStringLiteral("the photo decoder could not be started: %1");
 inline const QString DecoderStopped = QStringLiteral("the photo could not be read: the decoder stopped (%1)");
-inline const QString DecoderTooSlow = QStringLiteral("the photo could not be read: the decoder took too long");
+inline const QString DecoderTooSlow =
+    QStringLiteral("the photo could not be read: the decoder took too long");
 inline const QString DecoderLimit = QStringLiteral("the photo needs more memory than allowed");
-inline const QString DecoderFailed = QStringLiteral("the photo could not be read: the decoder failed (exit code %1)");
+inline const QString DecoderFailed =
+    QStringLiteral("the photo could not be read: the decoder failed (exit code %1)");
 inline const QString DecoderSaidNothing =
     QStringLiteral("the photo could not be read: the decoder ended without reading it");
 inline const QString ConverterStopped = QStringLiteral("the converter stopped (signal %1)");

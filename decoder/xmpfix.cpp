@@ -10,10 +10,6 @@ const char *const GainMapNamespaces[] = {"http://ns.adobe.com/hdr-gain-map/1.0/"
                                          "http://ns.google.com/photos/1.0/container/",
                                          "http://ns.google.com/photos/1.0/container/item/"};
 
-// The wrapper of an XMP packet, for one without it.
-const std::string PacketStart = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n";
-const std::string PacketEnd = "\n<?xpacket end=\"w\"?>";
-
 // The code points of Windows-1252's bytes 0x80 to 0x9F (0 where it has none: those stay Latin-1's).
 const char16_t Windows1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
@@ -263,8 +259,6 @@ std::string utf8Packet(const std::vector<uint8_t> &packet)
     const auto [start, end] = xmlDeclaration(text);
     if (start != std::string::npos)
         text.erase(start, end - start);
-    if (text.find("<?xpacket begin=") == std::string::npos)
-        text = PacketStart + text + PacketEnd;
     return text;
 }
 

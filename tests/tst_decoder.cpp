@@ -374,6 +374,7 @@ private slots:
     void theXmpClaimsNoGainMapTheJpegDoesNotHold()
     {
         const QByteArray packet =
+            "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
             "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n <rdf:RDF "
             "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n  <rdf:Description rdf:about=\"\"\n"
             "    xmlns:hdrgm=\"http://ns.adobe.com/hdr-gain-map/1.0/\"\n"
@@ -387,7 +388,8 @@ private slots:
             "Item:Mime=\"image/jpeg\"/></rdf:li>\n"
             "     <rdf:li rdf:parseType=\"Resource\"><Container:Item Item:Semantic=\"GainMap\" "
             "Item:Mime=\"image/jpeg\" Item:Length=\"52143\"/></rdf:li>\n"
-            "    </rdf:Seq>\n   </Container:Directory>\n  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>";
+            "    </rdf:Seq>\n   </Container:Directory>\n  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n"
+            "<?xpacket end=\"w\"?>";
         const QString photo = path(u"hdrgm.heic"_s);
         QVERIFY(HeicSupport::encodeWithXmp(HeicSupport::testPicture(QSize(97, 65)), photo, packet));
         const QString jpeg = path(u"hdrgm.jpg"_s);
