@@ -135,19 +135,6 @@ bool libheifReadsIphonePhotos()
            QVersionNumber(1, 18, 2);
 }
 
-bool convert(const QString &input, const QString &output, const QStringList &extra,
-             const QString &configureFolder)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("MAGICK_CONFIGURE_PATH"));
-    if (!configureFolder.isEmpty())
-        environment.insert(QStringLiteral("MAGICK_CONFIGURE_PATH"), configureFolder);
-    const QStringList arguments =
-        QStringList{QStringLiteral("-define"), QStringLiteral("filename:literal=true"), input} + extra +
-        QStringList{QStringLiteral("-quality"), QStringLiteral("85"), output};
-    return ConversionSupport::runs(ConversionSupport::RealConverter, arguments, environment);
-}
-
 QByteArray jpegXmp(const QByteArray &jpeg)
 {
     const QByteArray name("http://ns.adobe.com/xap/1.0/", 29); // with its closing zero
