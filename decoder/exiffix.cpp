@@ -208,14 +208,16 @@ Exiv2::Blob encodedWhole(const Exiv2::ExifData &exif, Exiv2::ByteOrder order)
 // without the largest other tags one by one. Empty when not even the required ones fit.
 Exiv2::Blob fitted(Exiv2::ExifData &exif, Exiv2::ByteOrder order)
 {
+    bool thumbnailErased = false;
     for (;;) {
         Exiv2::Blob tiff = encodedWhole(exif, order);
         if (!tiff.empty() && tiff.size() <= MaximumTiffSize)
             return tiff;
-        if (hasThumbnail(exif))
+        if (!thumbnailErased && hasThumbnail(exif))
             Exiv2::ExifThumb(exif).erase();
         else if (!dropLargestTag(exif))
             return {};
+        thumbnailErased = true;
     }
 }
 

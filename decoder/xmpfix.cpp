@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <set>
 #include <utility>
 
 namespace {
@@ -138,13 +139,15 @@ std::string declaredEncoding(const std::string &text)
     return close < end ? text.substr(quote + 1, close - quote - 1) : std::string();
 }
 
-bool isLatin(std::string encoding)
+// Latin-1 under one of its names, or one of the encodings it reads right (ASCII, Windows-1252).
+bool isLatin1(std::string encoding)
 {
+    static const std::set<std::string> names = {"iso-8859-1",   "iso8859-1", "iso_8859-1", "latin1",
+                                                "latin-1",      "l1",        "cp819",      "iso-8859-15",
+                                                "windows-1252", "cp1252",    "us-ascii",   "ascii"};
     for (char &c : encoding)
         c = char(std::tolower(static_cast<unsigned char>(c)));
-    return encoding.rfind("iso-8859", 0) == 0 || encoding.rfind("iso8859", 0) == 0 || encoding == "latin1" ||
-           encoding == "latin-1" || encoding.rfind("windows-125", 0) == 0 ||
-           encoding.rfind("cp125", 0) == 0 || encoding == "us-ascii" || encoding == "ascii";
+    return names.count(encoding) > 0;
 }
 
 // The prefixes the packet binds to the namespace.
@@ -253,7 +256,7 @@ std::string utf8Packet(const std::vector<uint8_t> &packet)
     const int width = unicodeWidth(packet);
     std::string text = width > 1 ? fromWideUnicode(packet, width, isBigEndian(packet))
                                  : std::string(packet.begin(), packet.end());
-    if (width == 1 && (isLatin(declaredEncoding(text)) || !isValidUtf8(packet)))
+    if (width == 1 && (isLatin1(declaredEncoding(text)) || !isValidUtf8(packet)))
         text = fromWindows1252(packet);
     // A JPEG's XMP has no XML declaration (the converter leaves out a packet that has one): UTF-8 it is.
     const auto [start, end] = xmlDeclaration(text);

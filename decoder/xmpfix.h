@@ -8,8 +8,8 @@
 namespace XmpFix {
 
 // The packet in UTF-8, as a JPEG carries it: one in UTF-16 or UTF-32, or in Latin-1 (declared so, or not
-// valid UTF-8: read as Windows-1252, Latin-1's superset) is converted; its XML declaration, which names
-// the old encoding and which a JPEG's XMP does not have, goes.
+// valid UTF-8: read as Windows-1252, which holds Latin-1's printable characters) is converted; its XML
+// declaration, which names the old encoding and which a JPEG's XMP does not have, goes.
 std::string utf8Packet(const std::vector<uint8_t> &packet);
 
 // The packet without the photo's claims of a gain map, which its JPEG does not carry (the program adds its
