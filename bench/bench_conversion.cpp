@@ -8,8 +8,11 @@
 //     commands run one per core by xargs -P;
 // and what writing each JPEG whole and the run's private converter folder cost without any converter.
 // Each way runs in every round, alternating; the median of the rounds counts.
+// With "large", only a 200-megapixel photo (12240x16320, made with libheif's encoder), once: the run's time
+// and its decoder's peak memory against heif-dec's (minutes and gigabytes).
 //
 // Usage: bench_conversion [rounds] [batch size]     (defaults: 7 rounds, a batch of 8)
+//        bench_conversion large
 
 #include "conversion/conversionrun.h"
 #include "conversion/convertercapacity.h"
@@ -43,6 +46,8 @@ namespace {
 
 const QString Decoder = QStringLiteral(QUILLMOOR_DECODER_PATH);
 const QString DecodePipe = QStringLiteral(DECODEPIPE_PATH);
+// Runs the program named by QUILLMOOR_PEAK_PROGRAM and writes its peak memory to QUILLMOOR_PEAK_RECORD.
+const QString PeakMemory = QStringLiteral(PEAKMEMORY_PATH);
 
 class QuietBar : public ProgressSink
 {
@@ -157,7 +162,7 @@ double timed(const QString &program, const QStringList &arguments,
 }
 
 // One conversion run of the files as the window starts it; its time in ms, or -1 when something failed.
-double runPass(const QStringList &files, double *longestDelayMs = nullptr)
+double runPass(const QStringList &files, double *longestDelayMs = nullptr, const QString &decoder = Decoder)
 {
     FileList fileList;
     for (const QString &file : files)
@@ -176,7 +181,7 @@ double runPass(const QStringList &files, double *longestDelayMs = nullptr)
     ErrorReport report(shell);
     const EmbeddedConverterResources resources;
     ConversionRun run({fileList, options, bar, pointer, shell, report, resources});
-    run.decoderProgram = Decoder;
+    run.decoderProgram = decoder;
     EventDelayMeter delays;
     if (longestDelayMs)
         delays.start();
@@ -288,6 +293,78 @@ void batch(const QStringList &files, const BareConverter &converter, int rounds)
     std::printf("  longest stretch without event processing during the run: %.1f ms\n", longestDelayMs);
 }
 
+// A photo of the size with detail in it (a pattern in luma, gradients in chroma), made with libheif's encoder
+// from raw 4:2:0 frames.
+bool makeDetailedHeic(const QString &path, QSize size)
+{
+    const QString frames = path + QStringLiteral(".y4m");
+    QFile file(frames);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QStringLiteral("YUV4MPEG2 W%1 H%2 F1:1 Ip A1:1 C420jpeg\nFRAME\n")
+                   .arg(size.width())
+                   .arg(size.height())
+                   .toLatin1());
+    QByteArray row(size.width(), Qt::Uninitialized);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            row[x] = char((x / 7 ^ y / 5) + (x * y >> 12));
+        file.write(row);
+    }
+    for (int plane = 0; plane < 2; ++plane) {
+        QByteArray chroma(size.width() / 2, Qt::Uninitialized);
+        for (int y = 0; y < size.height() / 2; ++y) {
+            for (int x = 0; x < size.width() / 2; ++x)
+                chroma[x] = char(plane == 0 ? 64 + x * 128 / size.width() : 64 + y * 128 / size.height());
+            file.write(chroma);
+        }
+    }
+    file.close();
+    const bool made = ConversionSupport::runs(
+        QStringLiteral("heif-enc"),
+        {QStringLiteral("-p"), QStringLiteral("preset=ultrafast"), frames, QStringLiteral("-o"), path});
+    QFile::remove(frames);
+    return made;
+}
+
+qint64 recordedPeak(const QString &record)
+{
+    QFile file(record);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : -1;
+}
+
+// The 200-megapixel photo through the run, its decoder's peak memory recorded, against heif-dec's; once.
+void largePhoto(const QString &folder)
+{
+    QDir().mkpath(folder);
+    const QString photo = folder + QStringLiteral("/IMG_LARGE.HEIC");
+    const QSize size(12240, 16320);
+    if (!makeDetailedHeic(photo, size)) {
+        std::fprintf(stderr, "Could not make the 200-megapixel photo\n");
+        return;
+    }
+    const QString record = folder + QStringLiteral("/peak.txt");
+    qputenv("QUILLMOOR_PEAK_PROGRAM", Decoder.toLocal8Bit());
+    qputenv("QUILLMOOR_PEAK_RECORD", record.toLocal8Bit());
+    const double runMs = runPass({photo}, nullptr, PeakMemory);
+    const qint64 runPeak = recordedPeak(record);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUILLMOOR_PEAK_PROGRAM"), QStringLiteral("/usr/bin/heif-dec"));
+    const double heifDecMs = timed(
+        PeakMemory,
+        {QStringLiteral("-q"), QStringLiteral("85"), photo, jpegBeside(photo, QStringLiteral("heifdec"))},
+        environment);
+    const qint64 heifDecPeak = recordedPeak(record);
+    const qint64 pixels = qint64(size.width()) * size.height();
+    std::printf("One 200-megapixel photo (12240x16320, 8-bit 4:2:0), once:\n");
+    std::printf("  %-40s %8.1f ms, decoder's peak %lld MB%s\n", "conversion run (decoder + converter)", runMs,
+                runPeak >> 20, runMs < 0 ? "  (FAILED)" : "");
+    std::printf("  %-40s %8.1f ms, peak %lld MB%s\n", "heif-dec -q 85 in.heic out.jpg", heifDecMs,
+                heifDecPeak >> 20, heifDecMs < 0 ? "  (FAILED)" : "");
+    std::printf("  run / heif-dec %6.3f; the memory the run counts for the decoder: %lld MB\n",
+                runMs / heifDecMs, ConverterCapacity::decoderMemoryFor(pixels) >> 20);
+}
+
 // Writes the converter files into a new converter folder, as a run does.
 void provision(RunFolder &folder)
 {
@@ -335,11 +412,16 @@ void reportSafetyCosts(const QString &folder)
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
+    const bool large = argc > 1 && QByteArray(argv[1]) == "large";
     const int rounds = qMax(5, argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 7);
     const int batchSize = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 8;
     QTemporaryDir sandbox;
     QDir(sandbox.path()).mkpath(QStringLiteral("temp"));
     qputenv("TEMP", sandbox.filePath(QStringLiteral("temp")).toLocal8Bit());
+    if (large) {
+        largePhoto(sandbox.filePath(QStringLiteral("large")));
+        return 0;
+    }
     const QString photo = HeicSupport::copyIphonePhoto(sandbox.path());
     if (photo.isEmpty()) {
         std::fprintf(stderr, "Could not copy the fixture photo\n");

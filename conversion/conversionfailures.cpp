@@ -64,6 +64,11 @@ void ConversionFailures::addNotStarted(int item, const QString &inputPath)
     m_notStarted.append({item, inputPath, QString()});
 }
 
+void ConversionFailures::addSeveralPictures(int item, const QString &inputPath, int pictureCount)
+{
+    m_severalPictures.append({item, inputPath, QString::number(pictureCount)});
+}
+
 QList<ConversionFailures::Entry> ConversionFailures::inListOrder(QList<Entry> entries)
 {
     std::stable_sort(entries.begin(), entries.end(),
@@ -161,7 +166,20 @@ QString ConversionFailures::details() const
         for (const Entry &numbered : inListOrder(m_numbered))
             lines.append(ConversionTexts::NumberedDetail.arg(numbered.inputPath, numbered.text));
     }
+    QStringList severalPictures;
+    for (const Entry &file : inListOrder(m_severalPictures))
+        severalPictures.append(ConversionTexts::SeveralPicturesDetail.arg(file.inputPath, file.text));
+    appendSection(lines, ConversionTexts::SeveralPicturesHeading, severalPictures);
     return lines.join(QLatin1Char('\n'));
+}
+
+void ConversionFailures::appendSection(QStringList &lines, const QString &heading, const QStringList &entries)
+{
+    if (entries.isEmpty())
+        return;
+    if (!lines.isEmpty())
+        lines.append(QString());
+    lines << heading << entries;
 }
 
 QString ConversionFailures::ReasonFrom(const QByteArray &errorOutput)

@@ -19,6 +19,9 @@ public:
                      OutputNames::TakenBy takenBy = OutputNames::TakenBy::ThisRun);
     // A list item that a stopped run did not start.
     void addNotStarted(int item, const QString &inputPath);
+    // A photo converted from a file of several pictures (a burst, a collection, a stereo pair): its JPEG
+    // shows the file's main picture, and the details say how many the file holds.
+    void addSeveralPictures(int item, const QString &inputPath, int pictureCount);
 
     // "Done." when nothing failed; otherwise "Done.", an empty line, "N of M files could not be converted:"
     // and one line per file, its name and reason (at most ten, then "and K more."); failing photos of the
@@ -26,8 +29,9 @@ public:
     // (by what held their plain names), are told after that.
     QString doneMessage(int itemCount) const;
     // For the message's details, without repeating the message: every failing photo's full path with its
-    // reason, every file not started, and every numbered JPEG's photo and the path it was saved as, under
-    // headings of their own; empty when there is none of them.
+    // reason, every file not started, every numbered JPEG's photo and the path it was saved as, and every
+    // file of several pictures with how many it holds, under headings of their own; empty when there is
+    // none of them.
     QString details() const;
 
     // The converter's reason for failing: the first line of its error output, without the program's name in
@@ -47,8 +51,10 @@ private:
     static QList<Entry> inListOrder(QList<Entry> entries);
     QStringList failureLines() const;
     QStringList numberedSentences() const;
+    static void appendSection(QStringList &lines, const QString &heading, const QStringList &entries);
 
     QList<Entry> m_failures;
     QList<Entry> m_numbered;
     QList<Entry> m_notStarted;
+    QList<Entry> m_severalPictures; // the text: how many pictures the file holds
 };

@@ -439,6 +439,9 @@ void ConversionRun::finish(Job &job, ConversionItem &item)
         if (item.putInPlace(*job.names, &placed, &takenBy)) {
             if (placed != absolute(item.outputPath))
                 job.failures.addNumbered(item.index, item.inputPath, placed, takenBy);
+            if (item.decoder && item.decoder->header().pictureCount > 1)
+                job.failures.addSeveralPictures(item.index, item.inputPath,
+                                                int(item.decoder->header().pictureCount));
             return;
         }
         reason = item.output->error();

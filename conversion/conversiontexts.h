@@ -55,6 +55,11 @@ inline const QString StopQuestion =
     QStringLiteral("Stop converting? The photos under way are finished first.");
 // "/photos/101APPLE/IMG_0001.HEIC: saved as /out/IMG_0001 (2).jpg"
 inline const QString NumberedDetail = QStringLiteral("%1: saved as %2");
+// Then the converted files that hold several pictures (bursts, collections, stereo pairs):
+// "/photos/IMG_0042.HEIC: 1 of 5 pictures converted (the file's main picture)"
+inline const QString SeveralPicturesHeading = QStringLiteral("Files of several pictures:");
+inline const QString SeveralPicturesDetail =
+    QStringLiteral("%1: 1 of %2 pictures converted (the file's main picture)");
 
 // Why an item gave no JPEG.
 inline const QString OutputIsOriginal = QStringLiteral("its JPEG would overwrite the original");

@@ -53,6 +53,10 @@ bool DecoderHeaderReader::takeRecord(const QByteArray &tag, const QByteArray &pa
         m_header.xmp = payload;
     } else if (tag == "EXIF") {
         m_header.exif = payload;
+    } else if (tag == "PICS") {
+        if (payload.size() != LengthBytes)
+            return false;
+        m_header.pictureCount = numberAt(payload, 0);
     } else if (tag == "NOTH") {
         m_header.notHeif = true;
         m_header.complete = true;

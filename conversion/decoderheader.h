@@ -6,7 +6,8 @@
 // What the photo decoder tells of a photo before it decodes it. It writes records to its control socket,
 // each a four-letter tag, a four-byte big-endian length and that many bytes: "NOTH" (the file is no HEIF
 // picture: the converter reads it itself), "SIZE" (width, height, the pixels' maximum value and whether the
-// photo had transparency, four big-endian numbers), "ICCP", "XMP " and "EXIF" (what the JPEG keeps), and
+// photo had transparency, four big-endian numbers), "ICCP", "XMP " and "EXIF" (what the JPEG keeps), "PICS"
+// (how many pictures the file holds at its top level, one big-endian number, when more than one), and
 // "DONE" once it waits to be told to decode.
 struct DecoderHeader
 {
@@ -15,6 +16,8 @@ struct DecoderHeader
     quint32 height = 0;
     quint32 maxValue = 0;
     bool alpha = false;
+    // How many pictures the file holds (a burst, a collection, a stereo pair): the JPEG shows its main one.
+    quint32 pictureCount = 1;
     // The colour profile the pixels are in; empty for sRGB.
     QByteArray iccProfile;
     QByteArray xmp;

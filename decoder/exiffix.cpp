@@ -93,6 +93,12 @@ void setResolutionIfMissing(Exiv2::ExifData &exif, const std::string &folder)
         exif[folder + "ResolutionUnit"] = uint16_t(2);
 }
 
+bool hasThumbnail(const Exiv2::ExifData &exif)
+{
+    return std::any_of(exif.begin(), exif.end(),
+                       [](const Exiv2::Exifdatum &tag) { return tag.groupName() == "Thumbnail"; });
+}
+
 // What the Exif standard asks of a JPEG's Exif (and exiftool's validation checks): the tags above gone, and
 // the required ones present, describing this JPEG where they were missing or invalid: a YCbCr picture of
 // the photo's own colours (calibrated sRGB only when the JPEG has no profile).
@@ -102,11 +108,10 @@ void conformToJpeg(Exiv2::ExifData &exif, bool hasProfile)
     setResolutionIfMissing(exif, "Exif.Image.");
     if (!holds(exif, "Exif.Image.YCbCrPositioning", {"1", "2"}))
         exif["Exif.Image.YCbCrPositioning"] = uint16_t(1);
-    const bool hasThumbnail = std::any_of(
-        exif.begin(), exif.end(), [](const Exiv2::Exifdatum &tag) { return tag.groupName() == "Thumbnail"; });
-    if (hasThumbnail && !holds(exif, "Exif.Thumbnail.Compression", {"6"}))
+    const bool thumbnail = hasThumbnail(exif);
+    if (thumbnail && !holds(exif, "Exif.Thumbnail.Compression", {"6"}))
         Exiv2::ExifThumb(exif).erase(); // not a JPEG thumbnail: a JPEG's Exif cannot carry it
-    else if (hasThumbnail) {
+    else if (thumbnail) {
         eraseUncompressedPictureTags(exif, "Exif.Thumbnail.", true);
         setResolutionIfMissing(exif, "Exif.Thumbnail.");
     }
@@ -129,20 +134,26 @@ size_t bytesOf(const Exiv2::Exifdatum &tag)
     return tag.size() + tag.sizeDataArea();
 }
 
-// An upper bound of the size exiv2 writes the tags in: each one's 12-byte entry and its value (when it
-// does not fit the entry, on an even offset), each folder's count, link and pointer, and room for a maker
-// note's own header. exiv2 drops tags of its own choosing when what it writes does not fit a segment;
-// staying under this bound keeps that choice here.
-size_t sizeBound(const Exiv2::ExifData &exif)
+// The tags the sanitiser sets or requires: a few bytes each, and never dropped to make room.
+bool isRequired(const Exiv2::Exifdatum &tag)
 {
-    size_t total = 8; // the TIFF header
-    std::set<int> folders;
-    for (const Exiv2::Exifdatum &tag : exif) {
-        folders.insert(tag.ifdId());
-        const size_t value = tag.size();
-        total += 12 + (value > 4 ? value + (value & 1) : 0) + tag.sizeDataArea();
-    }
-    return total + folders.size() * (2 + 4 + 12 + 64);
+    static const std::set<std::string> keys = {"Exif.Image.Orientation",
+                                               "Exif.Image.XResolution",
+                                               "Exif.Image.YResolution",
+                                               "Exif.Image.ResolutionUnit",
+                                               "Exif.Image.YCbCrPositioning",
+                                               "Exif.Image.ExifTag",
+                                               "Exif.Image.GPSTag",
+                                               "Exif.Photo.PixelXDimension",
+                                               "Exif.Photo.PixelYDimension",
+                                               "Exif.Photo.ExifVersion",
+                                               "Exif.Photo.FlashpixVersion",
+                                               "Exif.Photo.ColorSpace",
+                                               "Exif.Photo.ComponentsConfiguration",
+                                               "Exif.GPSInfo.GPSVersionID",
+                                               "Exif.MakerNote.Offset",
+                                               "Exif.MakerNote.ByteOrder"};
+    return keys.count(tag.key()) > 0;
 }
 
 // Removes the largest tag, those kept longest only when nothing else is left; false when none is left.
@@ -151,7 +162,8 @@ bool dropLargestTag(Exiv2::ExifData &exif)
     for (const bool kept : {false, true}) {
         auto largest = exif.end();
         for (auto tag = exif.begin(); tag != exif.end(); ++tag) {
-            if (isKeptLongest(*tag) == kept && (largest == exif.end() || bytesOf(*tag) > bytesOf(*largest)))
+            if (!isRequired(*tag) && isKeptLongest(*tag) == kept &&
+                (largest == exif.end() || bytesOf(*tag) > bytesOf(*largest)))
                 largest = tag;
         }
         if (largest != exif.end()) {
@@ -162,11 +174,51 @@ bool dropLargestTag(Exiv2::ExifData &exif)
     return false;
 }
 
-Exiv2::Blob encoded(const Exiv2::ExifData &exif, Exiv2::ByteOrder order)
+// The tags exiv2 may leave out on its own when what it writes does not fit one segment: the thumbnail and
+// any tag over 4 KB.
+std::set<std::string> droppableByExiv2(const Exiv2::ExifData &exif)
+{
+    std::set<std::string> keys;
+    for (const Exiv2::Exifdatum &tag : exif) {
+        if (bytesOf(tag) > 4096)
+            keys.insert(tag.key());
+    }
+    return keys;
+}
+
+// The TIFF structure exiv2 writes for the tags; empty when exiv2 left out any of them on its own (it does so,
+// by its own choice, when they do not fit one segment), so that the choice of what goes stays here.
+Exiv2::Blob encodedWhole(const Exiv2::ExifData &exif, Exiv2::ByteOrder order)
 {
     Exiv2::Blob tiff;
     Exiv2::ExifParser::encode(tiff, order, exif);
+    const std::set<std::string> mayGo = droppableByExiv2(exif);
+    if (mayGo.empty() || tiff.empty())
+        return tiff;
+    Exiv2::ExifData written;
+    Exiv2::ExifParser::decode(written, tiff.data(), uint32_t(tiff.size()));
+    for (const std::string &key : mayGo) {
+        if (written.findKey(Exiv2::ExifKey(key)) == written.end())
+            return {};
+    }
     return tiff;
+}
+
+// The tags written whole in one segment: as they are when they fit, else without the thumbnail, then
+// without the largest other tags one by one. Empty when not even the required ones fit.
+Exiv2::Blob fitted(Exiv2::ExifData &exif, Exiv2::ByteOrder order)
+{
+    bool thumbnailErased = false;
+    for (;;) {
+        Exiv2::Blob tiff = encodedWhole(exif, order);
+        if (!tiff.empty() && tiff.size() <= MaximumTiffSize)
+            return tiff;
+        if (!thumbnailErased && hasThumbnail(exif))
+            Exiv2::ExifThumb(exif).erase();
+        else if (!dropLargestTag(exif))
+            return {};
+        thumbnailErased = true;
+    }
 }
 
 } // namespace
@@ -203,15 +255,8 @@ std::vector<uint8_t> jpegPayload(const std::vector<uint8_t> &block, uint32_t wid
         exif["Exif.Photo.PixelXDimension"] = width;
         exif["Exif.Photo.PixelYDimension"] = height;
         conformToJpeg(exif, hasProfile);
-        if (sizeBound(exif) > MaximumTiffSize)
-            Exiv2::ExifThumb(exif).erase();
-        while (sizeBound(exif) > MaximumTiffSize && dropLargestTag(exif)) {
-        }
-        Exiv2::Blob tiff = encoded(exif, order);
-        // The bound holds for every layout exiv2 writes; should one ever be larger, tags go one by one.
-        while (tiff.size() > MaximumTiffSize && dropLargestTag(exif))
-            tiff = encoded(exif, order);
-        if (tiff.empty() || tiff.size() > MaximumTiffSize)
+        const Exiv2::Blob tiff = fitted(exif, order);
+        if (tiff.empty())
             return {};
         std::vector<uint8_t> payload(std::begin(PayloadHeader), std::end(PayloadHeader));
         payload.insert(payload.end(), tiff.begin(), tiff.end());

@@ -20,9 +20,9 @@ long tiffHeaderOffset(const std::vector<uint8_t> &block);
 // The APP1 payload for libheif's Exif block of a photo whose JPEG is width x height: Orientation 1 (the
 // pixels are upright), PixelXDimension and PixelYDimension the JPEG's size, the tags that a JPEG's Exif
 // must have added where missing (ColorSpace: sRGB unless the JPEG has a profile) and those it must not
-// have removed, everything else as the photo has it. When it does not fit one segment, the thumbnail goes
-// first, then the largest other tags, the camera, lens, capture time, GPS and maker note last. Empty when the
-// block holds no Exif exiv2 reads.
+// have removed, everything else as the photo has it, in its byte order. When what exiv2 writes does not fit
+// one segment, the thumbnail goes first, then the largest other tags, the camera, lens, capture time, GPS
+// and maker note last; the tags set here never. Empty when the block holds no Exif exiv2 reads.
 std::vector<uint8_t> jpegPayload(const std::vector<uint8_t> &block, uint32_t width, uint32_t height,
                                  bool hasProfile);
 

@@ -14,6 +14,8 @@
 //   ICCP  the ICC profile for the JPEG (the photo's own, or one for its nclx colours); absent for sRGB
 //   XMP   (with a trailing space) the XMP packet; absent when none
 //   EXIF  the Exif as a JPEG APP1 payload ("Exif\0\0", the TIFF data); absent when none
+//   PICS  one 4-byte big-endian number: how many pictures the file holds at its top level (a burst, a
+//         collection, a stereo pair), its main one among them; absent when it holds one
 //   DONE  (empty) the header is complete
 // Then it reads one byte from the socket: "G" decodes the picture to descriptor 1; anything else or the
 // socket's end ends the decoder at once (the program waits for memory there, and may cancel).
@@ -37,6 +39,7 @@
 #include <exiv2/exiv2.hpp>
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -91,6 +94,13 @@ uint64_t memoryLimit(const Arguments &arguments, uint64_t pixels)
     return arguments.memoryBase + arguments.memoryPerPixel * pixels;
 }
 
+std::vector<uint8_t> numberRecord(uint32_t value)
+{
+    std::vector<uint8_t> payload;
+    Channel::appendBigEndian(payload, value);
+    return payload;
+}
+
 std::vector<uint8_t> sizeRecord(const PhotoHeader &header)
 {
     std::vector<uint8_t> payload;
@@ -105,7 +115,9 @@ bool sendHeader(const PhotoHeader &header)
     return Channel::write("SIZE", sizeRecord(header)) &&
            (header.iccProfile.empty() || Channel::write("ICCP", header.iccProfile)) &&
            (header.xmp.empty() || Channel::write("XMP ", header.xmp)) &&
-           (header.exif.empty() || Channel::write("EXIF", header.exif)) && Channel::write("DONE");
+           (header.exif.empty() || Channel::write("EXIF", header.exif)) &&
+           (header.pictureCount <= 1 || Channel::write("PICS", numberRecord(header.pictureCount))) &&
+           Channel::write("DONE");
 }
 
 int decode(const Arguments &arguments)
@@ -119,9 +131,12 @@ int decode(const Arguments &arguments)
     Sandbox::shutOffFileSystem();
     Sandbox::prepareThreads();
     SyscallFilter::install();
-    const OpenedPhoto photo(source);
+    OpenedPhoto photo(source);
     PhotoHeader header = PhotoHeaders::readPicture(photo.primary());
-    Sandbox::limitAddressSpace(memoryLimit(arguments, header.pixelCount()));
+    header.pictureCount = uint32_t(std::max(photo.pictureCount(), 1));
+    const uint64_t limit = memoryLimit(arguments, header.pixelCount());
+    Sandbox::limitAddressSpace(limit);
+    photo.allowBlocksUpTo(limit);
     AllocationWatch::reportFaultsAfterFailedAllocations();
     PhotoHeaders::readMetadata(photo.primary(), header);
     EscapeProbe::runIfAsked();

@@ -7,6 +7,8 @@
 
 #include <libheif/heif.h>
 
+#include <algorithm>
+
 OpenedPhoto::OpenedPhoto(HeifSource &source)
     : m_context(heif_context_alloc(), heif_context_free), m_primary(nullptr, heif_image_handle_release)
 {
@@ -24,4 +26,15 @@ OpenedPhoto::OpenedPhoto(HeifSource &source)
     heif_image_handle *primary = nullptr;
     throwIfFailed(heif_context_get_primary_image_handle(m_context.get(), &primary));
     m_primary.reset(primary);
+}
+
+int OpenedPhoto::pictureCount() const
+{
+    return heif_context_get_number_of_top_level_images(m_context.get());
+}
+
+void OpenedPhoto::allowBlocksUpTo(uint64_t bytes)
+{
+    heif_security_limits *limits = heif_context_get_security_limits(m_context.get());
+    limits->max_memory_block_size = std::max(limits->max_memory_block_size, bytes);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 class HeifSource;
@@ -20,6 +21,12 @@ public:
     explicit OpenedPhoto(HeifSource &source);
 
     const heif_image_handle *primary() const { return m_primary.get(); }
+    // How many pictures the file holds at its top level, the primary among them (not its thumbnails,
+    // depth or gain maps).
+    int pictureCount() const;
+    // Lets libheif allocate blocks up to the bytes given: its own default cap (512 MiB a block) refuses the
+    // RGB picture of a 200-megapixel photo that the decoder's address-space limit, the real guard, allows.
+    void allowBlocksUpTo(uint64_t bytes);
 
 private:
     std::unique_ptr<heif_context, void (*)(heif_context *)> m_context;

@@ -2,6 +2,7 @@
 
 #include "decoder/exiffix.h"
 #include "decoder/nclxprofile.h"
+#include "decoder/xmpfix.h"
 
 #include <libheif/heif.h>
 
@@ -68,7 +69,7 @@ PhotoHeader readPicture(const heif_image_handle *primary)
 void readMetadata(const heif_image_handle *primary, PhotoHeader &header)
 {
     header.iccProfile = iccProfile(primary);
-    header.xmp = metadataBlock(primary, "mime", "application/rdf+xml");
+    header.xmp = XmpFix::jpegPacket(metadataBlock(primary, "mime", "application/rdf+xml"));
     const std::vector<uint8_t> exif = metadataBlock(primary, "Exif", nullptr);
     if (!exif.empty())
         header.exif = ExifFix::jpegPayload(exif, header.width, header.height, !header.iccProfile.empty());

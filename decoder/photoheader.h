@@ -16,8 +16,12 @@ struct PhotoHeader
     // Bits per sample of the decoded picture: 8, or 10, 12, 16 (written as 16-bit samples).
     int bitDepth = 8;
     bool hasAlpha = false;
+    // How many pictures the file holds at its top level (its main one among them): more than one for a
+    // burst, a collection or a stereo pair, of which the JPEG shows the main picture.
+    uint32_t pictureCount = 1;
     // The ICC profile the JPEG carries (the photo's own, else one equivalent to its nclx colours), the XMP
-    // packet, the Exif APP1 payload; each empty when there is none.
+    // packet (UTF-8, without the photo's gain-map claims), the Exif APP1 payload; each empty when there is
+    // none.
     std::vector<uint8_t> iccProfile;
     std::vector<uint8_t> xmp;
     std::vector<uint8_t> exif;
@@ -34,7 +38,7 @@ constexpr size_t MaximumMetadataSize = 4 * 1024 * 1024;
 
 // The size, depth and transparency: all that the memory the picture needs depends on.
 PhotoHeader readPicture(const heif_image_handle *primary);
-// Adds the ICC profile, the XMP packet and the Exif fixed for the JPEG.
+// Adds the ICC profile, the XMP packet and the Exif, each fixed for the JPEG.
 void readMetadata(const heif_image_handle *primary, PhotoHeader &header);
 
 } // namespace PhotoHeaders

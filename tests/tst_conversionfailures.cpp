@@ -128,6 +128,22 @@ private slots:
             << QStringLiteral("Could not be converted:\n/p/a.heic: bad\n\n"
                               "Not converted, as the run was stopped:\n/p/b.heic\n/p/c.heic");
 
+        QTest::newRow("files of several pictures after a failure and a numbered JPEG")
+            << Record([](ConversionFailures &failures) {
+                   failures.addSeveralPictures(4, QStringLiteral("/b/IMG_0042.HEIC"), 5);
+                   failures.addNumbered(3, QStringLiteral("/a/a.heic"), QStringLiteral("/out/a (2).jpg"));
+                   failures.addSeveralPictures(2, QStringLiteral("/a/IMG_0040.HEIC"), 2);
+                   failures.add(1, QStringLiteral("/x/a.heic"), QStringLiteral("bad"));
+               })
+            << 4
+            << QStringLiteral("Done.\r\n\r\n1 of 4 files could not be converted:\r\na.heic: bad\r\n\r\n"
+                              "1 file was saved under a numbered name, as another photo of this run had the "
+                              "same name.")
+            << QStringLiteral("Could not be converted:\n/x/a.heic: bad\n\n"
+                              "Saved under a numbered name:\n/a/a.heic: saved as /out/a (2).jpg\n\n"
+                              "Files of several pictures:\n"
+                              "/a/IMG_0040.HEIC: 1 of 2 pictures converted (the file's main picture)\n"
+                              "/b/IMG_0042.HEIC: 1 of 5 pictures converted (the file's main picture)");
         QString message = QStringLiteral("Done.\r\n\r\n11 of 12 files could not be converted:");
         QString details = QStringLiteral("Could not be converted:");
         for (int i = 1; i <= 11; ++i) {

@@ -277,14 +277,21 @@ private slots:
     void whatOthersPlantInTheTemporaryFolderIsNeverUsed()
     {
         ConversionRunFixture fixture;
-        const QString photo = fixture.addPicture(QStringLiteral("IMG_0001.HEIC"));
+        QVERIFY(!fixture.addPicture(QStringLiteral("IMG_0001.HEIC")).isEmpty());
         const QString marker = fixture.path(QStringLiteral("marker.log"));
         const QString temp = fixture.tempFolder();
         QVERIFY(TestFiles::writeFile(temp + QStringLiteral("/log.xml"), plantedLog(marker)));
         for (const char *name : {"convert.exe", "delegates.xml", "policy.xml"})
             QVERIFY(TestFiles::writeFile(temp + QLatin1Char('/') + QLatin1String(name), "planted"));
-        // The planted log configuration works on a converter that reads its configuration from TEMP.
-        QVERIFY(HeicSupport::convert(photo, fixture.path(QStringLiteral("probe.jpg")), {}, temp));
+        // The planted log configuration works on a converter that reads its configuration from TEMP (shown on
+        // a picture of the converter's own making: photos convert only through the run).
+        QProcessEnvironment fromTemp = QProcessEnvironment::systemEnvironment();
+        fromTemp.insert(QStringLiteral("MAGICK_CONFIGURE_PATH"), temp);
+        QVERIFY(
+            ConversionSupport::runs(ConversionSupport::RealConverter,
+                                    {QStringLiteral("-size"), QStringLiteral("8x8"),
+                                     QStringLiteral("xc:white"), fixture.path(QStringLiteral("probe.png"))},
+                                    fromTemp));
         QVERIFY(QFile::exists(marker));
         QVERIFY(QFile::remove(marker));
         const QStringList before = filesIn(temp);

@@ -1,3 +1,6 @@
+#include "conversion/convertercapacity.h"
+#include "conversion/converterprovisioning.h"
+#include "conversionrunfixture.h"
 #include "conversionsupport.h"
 #include "heicsupport.h"
 #include "testfiles.h"
@@ -10,7 +13,7 @@
 
 // The converter's policy that the build embeds, placed beside the delegate file as a run places them: the
 // size limits fit large phone photos and panoramas, the coders a photo converter never needs are refused,
-// every other rule stays the system's.
+// every other rule stays the system's. Large photos convert through the run as the window starts it.
 namespace {
 
 const QStringList RaisedLimits = {QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("area"),
@@ -26,15 +29,6 @@ const QStringList RefusedCoders = {QStringLiteral("HEIC"), QStringLiteral("HEIF"
 QString refusal(const QString &coder)
 {
     return QStringLiteral("Policy: Coder rights: None pattern: %1").arg(coder);
-}
-
-// A grey picture of the size as a PGM file: what the converter reads as plainly as the decoder's pixels.
-bool makeGreyPgm(const QString &path, QSize size)
-{
-    const QByteArray header =
-        QStringLiteral("P5\n%1 %2\n255\n").arg(size.width()).arg(size.height()).toLatin1();
-    return TestFiles::writeFile(path,
-                                header + QByteArray(qsizetype(size.width()) * size.height(), char(128)));
 }
 
 // The policies the converter read from each file, as it lists them (one line each), by the file's path.
@@ -109,44 +103,75 @@ private slots:
             QVERIFY2(own.contains(refusal(coder)) || system.contains(refusal(coder)), qPrintable(coder));
     }
 
-    // A HEIF picture handed to the converter is refused, whatever its name says.
-    void theConverterReadsNoHeifPicture()
+    // A panorama wider than the system's limit: refused by the converter with the system's own policy in the
+    // run's folder, converted with the program's.
+    void thePanoramaConvertsOnlyWithThePolicy_data()
     {
-        const QString photo = m_sandbox.filePath(QStringLiteral("grey.heic"));
-        QVERIFY(HeicSupport::makeGreyHeic(photo, QSize(64, 48)));
-        const QString jpeg = m_sandbox.filePath(QStringLiteral("grey.jpg"));
-        QVERIFY(HeicSupport::convert(photo, jpeg));
-        QVERIFY(QFile::remove(jpeg));
-        QVERIFY(!HeicSupport::convert(photo, jpeg, {}, m_converterFolder));
-        QVERIFY(!QFile::exists(jpeg));
+        QTest::addColumn<bool>("systemPolicy");
+        QTest::newRow("the system's policy") << true;
+        QTest::newRow("the program's policy") << false;
+    }
+
+    void thePanoramaConvertsOnlyWithThePolicy()
+    {
+        QFETCH(bool, systemPolicy);
+        ConversionRunFixture fixture(QStringLiteral(EMBEDDED_CONVERTER_FILE));
+        if (systemPolicy)
+            fixture.fileResources()->setFile(ConverterProvisioning::ConverterPolicy,
+                                             QStringLiteral("/etc/ImageMagick-6/policy.xml"));
+        const QSize size(16500, 64);
+        const QString photo = fixture.path(QStringLiteral("panorama.heic"));
+        QVERIFY(HeicSupport::makeGreyHeic(photo, size));
+        fixture.fileList.Add(photo);
+        fixture.run->start();
+
+        const QString jpeg = fixture.path(QStringLiteral("panorama.jpg"));
+        const QString message = fixture.shell.messageTexts().value(0);
+        QVERIFY2(systemPolicy ? message.contains(QStringLiteral("exceeds limit"))
+                              : message == QStringLiteral("Done."),
+                 qPrintable(message));
+        QCOMPARE(QImageReader(jpeg).size(), systemPolicy ? QSize() : size);
     }
 
     // The 200-megapixel photo needs 3.2 GB of free space in the temporary folder for the converter's cache.
-    void largePhotosConvertOnlyWithThePolicy_data()
+    void largePhotosConvertThroughTheRun_data()
     {
         QTest::addColumn<QSize>("size");
-        QTest::newRow("panorama 16,500 pixels wide") << QSize(16500, 64);
+        QTest::newRow("panorama 16,500 pixels wide") << QSize(16500, 2048);
         QTest::newRow("200 megapixels, upright") << QSize(12240, 16320);
     }
 
-    void largePhotosConvertOnlyWithThePolicy()
+    // Through the run as the window starts it, with the program's own limits: the decoder stays within the
+    // memory that the run counts for it when it decides how many photos convert at once (and so under its
+    // address-space limit, which is larger), libheif's own cap on one allocation notwithstanding.
+    void largePhotosConvertThroughTheRun()
     {
         QFETCH(QSize, size);
         // The converter keeps the pixels of a 200-megapixel photo on disk twice over.
         constexpr qint64 CacheBytes = 4LL * 1024 * 1024 * 1024;
-        const bool large = qint64(size.width()) * size.height() > 100'000'000;
+        const qint64 pixels = qint64(size.width()) * size.height();
+        const bool large = pixels > 100'000'000;
         if (large && !qEnvironmentVariableIsSet("QUILLMOOR_LARGE_TESTS"))
             QSKIP("Runs as a test of its own, tst_converterpolicy_large (ctest -L large)");
         if (large && QStorageInfo(QDir::tempPath()).bytesAvailable() < CacheBytes)
             QSKIP("Too little free space in the temporary folder for a 200-megapixel photo");
-        const QString photo = m_sandbox.filePath(QStringLiteral("large.pgm"));
-        const QString jpeg = m_sandbox.filePath(QStringLiteral("large.jpg"));
-        QVERIFY(makeGreyPgm(photo, size));
-        QVERIFY(!HeicSupport::convert(photo, jpeg));
-        QVERIFY(HeicSupport::convert(photo, jpeg, {}, m_converterFolder));
-        QCOMPARE(QImageReader(jpeg).size(), size);
-        QFile::remove(jpeg);
-        QFile::remove(photo);
+        ConversionRunFixture fixture;
+        const QString photo = fixture.path(QStringLiteral("large.heic"));
+        QVERIFY(HeicSupport::makeGreyHeic(photo, size));
+        fixture.fileList.Add(photo);
+        const QString record = fixture.path(QStringLiteral("peak.txt"));
+        const EnvironmentGuard program("QUILLMOOR_PEAK_PROGRAM", fixture.run->decoderProgram.toLocal8Bit());
+        const EnvironmentGuard recorded("QUILLMOOR_PEAK_RECORD", record.toLocal8Bit());
+        fixture.run->decoderProgram = QStringLiteral(PEAKMEMORY_PATH);
+        fixture.run->start();
+
+        QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
+        QCOMPARE(QImageReader(fixture.path(QStringLiteral("large.jpg"))).size(), size);
+        const qint64 peak = TestFiles::readFile(record).trimmed().toLongLong();
+        qInfo("The decoder's peak: %lld MB, counted for it: %lld MB", peak >> 20,
+              ConverterCapacity::decoderMemoryFor(pixels) >> 20);
+        QVERIFY(peak > 0);
+        QVERIFY(peak <= ConverterCapacity::decoderMemoryFor(pixels));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "conversionsupport.h"
 #include "decoderpipeline.h"
+#include "exifsupport.h"
 #include "heicsupport.h"
 #include "testfiles.h"
 
@@ -122,6 +123,49 @@ private:
         return once ? found : -1;
     }
 
+    // The Exif block of each kind, as a TIFF structure, also written to the path for exiftool to read.
+    QByteArray exifBlock(const QString &kind, const QString &source)
+    {
+        QFile::remove(source);
+        if (kind.endsWith(QLatin1String("endian"))) {
+            // A camera's Exif of 42 KB: maker notes of 34 KB, a thumbnail of 5 KB.
+            const QByteArray block = ExifSupport::cameraExif(kind.startsWith(QLatin1String("little")), 34000,
+                                                             thumbnailOf(u"200x150"_s, 80));
+            return TestFiles::writeFile(source, block) ? block : QByteArray();
+        }
+        QStringList tags{
+            u"-Make=Xiaomi"_s,         u"-Model=Redmi Note 13"_s, u"-DateTimeOriginal=2024:05:06 07:08:09"_s,
+            u"-GPSLatitude=48.8584"_s, u"-GPSLatitudeRef=N"_s,    u"-GPSLongitude=2.2945"_s,
+            u"-GPSLongitudeRef=E"_s,   u"-Orientation#=6"_s};
+        if (kind == QLatin1String("description"))
+            tags << u"-ImageDescription="_s + QString(70000, QLatin1Char('x'));
+        if (kind == QLatin1String("thumbnail"))
+            tags << u"-ThumbnailImage<="_s + thumbnailFile(u"320x240"_s, 100);
+        // Neither over exiv2's own limits (32 KB for a thumbnail, 40 KB for a tag), together over 64 KB.
+        if (kind == QLatin1String("thumbnail and tag"))
+            tags << u"-ThumbnailImage<="_s + thumbnailFile(u"200x150"_s, 95)
+                 << u"-ImageDescription="_s + QString(40000, QLatin1Char('x'));
+        if (!ConversionSupport::runs(u"exiftool"_s, QStringList{u"-q"_s, u"-o"_s, source} + tags))
+            return {};
+        const QByteArray block = TestFiles::readFile(source);
+        const bool large = kind != QLatin1String("stray header");
+        return !large || block.size() > 65536 ? block : QByteArray();
+    }
+
+    // A JPEG thumbnail of the size and quality (the same picture every time): its file's path.
+    QString thumbnailFile(const QString &size, int quality)
+    {
+        const QString thumbnail = path(u"thumbnail.jpg"_s);
+        const bool made = ConversionSupport::runs(ConversionSupport::RealConverter,
+                                                  {u"-seed"_s, u"7"_s, u"-size"_s, size, u"plasma:fractal"_s,
+                                                   u"-quality"_s, QString::number(quality), thumbnail});
+        return made ? thumbnail : QString();
+    }
+    QByteArray thumbnailOf(const QString &size, int quality)
+    {
+        return TestFiles::readFile(thumbnailFile(size, quality));
+    }
+
 private slots:
     void initTestCase() { QVERIFY(m_sandbox.isValid()); }
 
@@ -203,45 +247,33 @@ private slots:
     void theExifComesBackWholeAndSound_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("dropped");
-        QTest::newRow("behind a stray JPEG segment header") << u"stray header"_s << QString();
-        QTest::newRow("over 64 KB with its thumbnail") << u"thumbnail"_s << u"ThumbnailImage"_s;
-        QTest::newRow("over 64 KB with a long description") << u"description"_s << u"ImageDescription"_s;
-        QTest::newRow("iPhone: rotated, with maker notes") << u"iphone"_s << QString();
+        QTest::addColumn<QStringList>("dropped");
+        const QStringList none;
+        const QStringList thumbnail{u"[IFD1]"_s};
+        QTest::newRow("behind a stray JPEG segment header") << u"stray header"_s << none;
+        QTest::newRow("over 64 KB with its thumbnail") << u"thumbnail"_s << thumbnail;
+        QTest::newRow("over 64 KB with a long description")
+            << u"description"_s << QStringList{u"ImageDescription"_s};
+        QTest::newRow("over 64 KB: a thumbnail under 32 KB goes, a 40 KB tag stays")
+            << u"thumbnail and tag"_s << thumbnail;
+        QTest::newRow("camera, little-endian, maker notes and thumbnail") << u"little-endian"_s << none;
+        QTest::newRow("camera, big-endian, maker notes and thumbnail") << u"big-endian"_s << none;
+        QTest::newRow("iPhone: rotated, with maker notes") << u"iphone"_s << none;
     }
 
     // Whatever shape the photo's Exif comes in, the JPEG's is valid (exiftool -validate finds nothing),
-    // says the upright size and orientation, and keeps the camera, capture time, place and maker notes;
-    // only what does not fit one JPEG segment goes, the thumbnail first.
+    // says the upright size and orientation, in the photo's byte order, and keeps every other tag of the
+    // photo, maker notes included; only what does not fit one JPEG segment goes, the thumbnail first.
     void theExifComesBackWholeAndSound()
     {
         QFETCH(QString, kind);
-        QFETCH(QString, dropped);
+        QFETCH(QStringList, dropped);
         QString photo = HeicSupport::iphonePhotoFixture();
         QString source = photo; // where exiftool reads what the JPEG must keep
         if (kind != QLatin1String("iphone")) {
             source = path(u"source.exif"_s);
-            QFile::remove(source);
-            QStringList tags{u"-Make=Xiaomi"_s,
-                             u"-Model=Redmi Note 13"_s,
-                             u"-DateTimeOriginal=2024:05:06 07:08:09"_s,
-                             u"-GPSLatitude=48.8584"_s,
-                             u"-GPSLatitudeRef=N"_s,
-                             u"-GPSLongitude=2.2945"_s,
-                             u"-GPSLongitudeRef=E"_s,
-                             u"-Orientation#=6"_s};
-            if (kind == QLatin1String("description"))
-                tags << u"-ImageDescription="_s + QString(70000, QLatin1Char('x'));
-            if (kind == QLatin1String("thumbnail")) {
-                const QString thumbnail = path(u"thumbnail.jpg"_s);
-                QVERIFY(ConversionSupport::runs(
-                    ConversionSupport::RealConverter,
-                    {u"-size"_s, u"320x240"_s, u"plasma:fractal"_s, u"-quality"_s, u"100"_s, thumbnail}));
-                tags << u"-ThumbnailImage<="_s + thumbnail;
-            }
-            QVERIFY(ConversionSupport::runs(u"exiftool"_s, QStringList{u"-q"_s, u"-o"_s, source} + tags));
-            QByteArray block = TestFiles::readFile(source);
-            QVERIFY(block.size() > (kind == QLatin1String("stray header") ? 0 : 65536));
+            QByteArray block = exifBlock(kind, source);
+            QVERIFY(!block.isEmpty());
             if (kind == QLatin1String("stray header"))
                 block.prepend(QByteArray("\xFF\xE1\x00\x00"
                                          "Exif\0\0",
@@ -268,22 +300,109 @@ private slots:
         QCOMPARE(exiftool({u"-s3"_s, u"-n"_s, u"-Orientation"_s, u"-ExifImageWidth"_s, u"-ExifImageHeight"_s,
                            jpeg}),
                  u"1\n%1\n%2\n"_s.arg(reader.size().width()).arg(reader.size().height()));
-        const QStringList kept{u"-a"_s,
-                               u"-s"_s,
-                               u"-EXIF:Make"_s,
-                               u"-EXIF:Model"_s,
-                               u"-EXIF:DateTimeOriginal"_s,
-                               u"-EXIF:GPSLatitude"_s,
-                               u"-EXIF:GPSLongitude"_s,
-                               u"-EXIF:LensModel"_s,
-                               u"-MakerNotes:all"_s};
-        const QString expected = exiftool(kept + QStringList{source});
-        // The crafted Exif has a place; the iPhone photo has none, but maker notes.
-        QVERIFY(expected.contains(u"DateTimeOriginal"_s));
-        QVERIFY(expected.contains(kind == QLatin1String("iphone") ? u"RunTimeValue"_s : u"GPSLatitude"_s));
-        QCOMPARE(exiftool(kept + QStringList{jpeg}), expected);
-        if (!dropped.isEmpty())
-            QVERIFY(exiftool({u"-s3"_s, u"-"_s + dropped, jpeg}).isEmpty());
+        QCOMPARE(exiftool({u"-s3"_s, u"-ExifByteOrder"_s, jpeg}),
+                 exiftool({u"-s3"_s, u"-ExifByteOrder"_s, source}));
+        const QStringList expected = ExifSupport::tagLines(source);
+        const QStringList written = ExifSupport::tagLines(jpeg);
+        QVERIFY(expected.size() > 10);
+        const auto isDropped = [&](const QString &line) {
+            return std::any_of(dropped.begin(), dropped.end(), [&](const QString &what) {
+                return what.startsWith(QLatin1Char('[')) ? line.startsWith(what)
+                                                         : ExifSupport::tagName(line) == what;
+            });
+        };
+        // What the sanitiser sets; every other tag of the photo comes through as it was.
+        const QStringList changed{u"Orientation"_s, u"ExifImageWidth"_s, u"ExifImageHeight"_s,
+                                  u"ThumbnailOffset"_s};
+        QStringList lost;
+        for (const QString &line : expected) {
+            if (!written.contains(line) && !changed.contains(ExifSupport::tagName(line)) && !isDropped(line))
+                lost.append(line);
+        }
+        QCOMPARE(lost, QStringList());
+        QCOMPARE(std::count_if(written.begin(), written.end(), isDropped), 0);
+    }
+
+    void anXmpPacketInAnotherEncodingIsKeptInUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("declaration");
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::newRow("Latin-1, declared")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") << QByteArray("ISO-8859-1");
+        QTest::newRow("Latin-1, undeclared") << QByteArray() << QByteArray("ISO-8859-1");
+        QTest::newRow("UTF-16, declared")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-16\"?>") << QByteArray("UTF-16LE");
+    }
+
+    // A packet that a photo program wrote in Latin-1 (or UTF-16) comes through in UTF-8, as a JPEG's XMP
+    // must be, with its title, description, creator and rights.
+    void anXmpPacketInAnotherEncodingIsKeptInUtf8()
+    {
+        QFETCH(QByteArray, declaration);
+        QFETCH(QByteArray, encoding);
+        const QString text =
+            QString::fromUtf8(declaration) +
+            u"<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+            u"xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+            u"xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+            u"<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Fête à Genève</rdf:li></rdf:Alt></dc:title>"
+            u"<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">Crème brûlée, façade</rdf:li></rdf:Alt>"
+            u"</dc:description><dc:creator><rdf:Seq><rdf:li>Zoë Ångström</rdf:li></rdf:Seq></dc:creator>"
+            u"<dc:rights><rdf:Alt><rdf:li xml:lang=\"x-default\">© 2024 Zoë</rdf:li></rdf:Alt></dc:rights>"
+            u"</rdf:Description></rdf:RDF></x:xmpmeta>"_s;
+        const QByteArray packet =
+            encoding == "ISO-8859-1"
+                ? text.toLatin1()
+                : QByteArray("\xFF\xFE", 2) +
+                      QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        const QString photo = path(u"xmp.heic"_s);
+        QVERIFY(HeicSupport::encodeWithXmp(HeicSupport::testPicture(QSize(97, 65)), photo, packet));
+        const QString jpeg = path(u"xmp.jpg"_s);
+        DecoderRun run;
+        QVERIFY2(DecoderPipeline::convert(photo, 90, jpeg, &run), run.errorOutput.constData());
+
+        const QByteArray written = HeicSupport::jpegXmp(TestFiles::readFile(jpeg));
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        QVERIFY(!QString(utf8.decode(written)).isEmpty() && !utf8.hasError());
+        QVERIFY2(!written.contains("ISO-8859-1") && !written.contains("UTF-16"), written.constData());
+        QCOMPARE(exiftool({u"-s3"_s, u"-XMP-dc:Title"_s, u"-XMP-dc:Description"_s, u"-XMP-dc:Creator"_s,
+                           u"-XMP-dc:Rights"_s, jpeg}),
+                 u"Fête à Genève\nCrème brûlée, façade\nZoë Ångström\n© 2024 Zoë\n"_s);
+    }
+
+    // A JPEG holds one picture: the photo's own claims of a gain map (Adobe's hdrgm properties, a container
+    // directory that lists a gain-map item) leave its XMP, and everything else stays.
+    void theXmpClaimsNoGainMapTheJpegDoesNotHold()
+    {
+        const QByteArray packet =
+            "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n <rdf:RDF "
+            "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n  <rdf:Description rdf:about=\"\"\n"
+            "    xmlns:hdrgm=\"http://ns.adobe.com/hdr-gain-map/1.0/\"\n"
+            "    xmlns:Container=\"http://ns.google.com/photos/1.0/container/\"\n"
+            "    xmlns:Item=\"http://ns.google.com/photos/1.0/container/item/\"\n"
+            "    xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
+            "    hdrgm:Version=\"1.0\" xmp:Rating=\"4\">\n"
+            "   <hdrgm:GainMapMax>2.3</hdrgm:GainMapMax>\n"
+            "   <Container:Directory>\n    <rdf:Seq>\n"
+            "     <rdf:li rdf:parseType=\"Resource\"><Container:Item Item:Semantic=\"Primary\" "
+            "Item:Mime=\"image/jpeg\"/></rdf:li>\n"
+            "     <rdf:li rdf:parseType=\"Resource\"><Container:Item Item:Semantic=\"GainMap\" "
+            "Item:Mime=\"image/jpeg\" Item:Length=\"52143\"/></rdf:li>\n"
+            "    </rdf:Seq>\n   </Container:Directory>\n  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n"
+            "<?xpacket end=\"w\"?>";
+        const QString photo = path(u"hdrgm.heic"_s);
+        QVERIFY(HeicSupport::encodeWithXmp(HeicSupport::testPicture(QSize(97, 65)), photo, packet));
+        const QString jpeg = path(u"hdrgm.jpg"_s);
+        DecoderRun run;
+        QVERIFY2(DecoderPipeline::convert(photo, 90, jpeg, &run), run.errorOutput.constData());
+
+        const QByteArray written = HeicSupport::jpegXmp(TestFiles::readFile(jpeg));
+        for (const char *claim : {"hdr-gain-map", "hdrgm", "GainMap", "Container"})
+            QVERIFY2(!written.contains(claim), written.constData());
+        QCOMPARE(exiftool({u"-s3"_s, u"-XMP:Rating"_s, jpeg}), u"4\n"_s);
+        const QString validation = exiftool({u"-validate"_s, u"-warning"_s, u"-a"_s, jpeg});
+        QVERIFY2(!validation.contains(u"Warning"_s), qPrintable(validation));
     }
 
     void theDecoderEndsAsTheProtocolSays_data()

@@ -1,9 +1,10 @@
-// The sample photos installed beside the program: small, one of them upright, and each one converts.
-#include "conversionsupport.h"
+// The sample photos installed beside the program: small, one of them upright, and each one converts
+// through the run as the window starts it.
+#include "conversionrunfixture.h"
+#include "decoderpipeline.h"
+#include "testfiles.h"
 
 #include <QDir>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -14,16 +15,6 @@ QFileInfoList samples()
         .entryInfoList(QDir::Files | QDir::Hidden);
 }
 
-// Runs the converter; its standard output, or a failure naming its exit code and standard error.
-QString runConverter(const QStringList &arguments, bool *ok)
-{
-    QProcess process;
-    process.start(ConversionSupport::RealConverter, arguments);
-    *ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
-          process.exitCode() == 0 && process.readAllStandardError().isEmpty();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 } // namespace
 
 class TestDistSamples : public QObject
@@ -31,6 +22,7 @@ class TestDistSamples : public QObject
     Q_OBJECT
 
 private slots:
+    // The upright size is the one the decoder tells (its rotation applied).
     void threeSmallSamplesOneOfThemPortrait()
     {
         const QFileInfoList files = samples();
@@ -38,14 +30,9 @@ private slots:
         int portrait = 0;
         for (const QFileInfo &file : files) {
             QVERIFY2(file.size() < 1024 * 1024, qPrintable(file.fileName()));
-            bool ok = false;
-            const QStringList size =
-                runConverter({file.filePath(), QStringLiteral("-auto-orient"), QStringLiteral("-format"),
-                              QStringLiteral("%w %h"), QStringLiteral("info:")},
-                             &ok)
-                    .split(QLatin1Char(' '));
-            QVERIFY2(ok && size.size() == 2, qPrintable(file.fileName()));
-            if (size.at(1).toInt() > size.at(0).toInt())
+            const QList<quint32> size = DecoderPipeline::decode(file.filePath(), {}, 0).size();
+            QVERIFY2(size.size() == 4, qPrintable(file.fileName()));
+            if (size.at(1) > size.at(0))
                 ++portrait;
         }
         QCOMPARE(portrait, 1);
@@ -63,15 +50,17 @@ private slots:
     {
         QFETCH(QString, path);
         QVERIFY(path.endsWith(QLatin1String(".heic"), Qt::CaseInsensitive));
-        QTemporaryDir out;
-        const QString jpeg = out.filePath(QStringLiteral("out.jpg"));
-        bool ok = false;
-        runConverter({path, QStringLiteral("-quality"), QStringLiteral("85"), jpeg}, &ok);
-        QVERIFY(ok);
-        QFile result(jpeg);
-        QVERIFY(result.open(QIODevice::ReadOnly));
-        QVERIFY(result.size() > 10000);
-        QCOMPARE(result.read(3), QByteArray("\xFF\xD8\xFF"));
+        ConversionRunFixture fixture;
+        fixture.option1 = true;
+        fixture.option2 = false;
+        fixture.text1 = fixture.folder(QStringLiteral("out"));
+        fixture.fileList.Add(path);
+        fixture.run->start();
+
+        QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
+        const QByteArray jpeg = TestFiles::readFile(ConversionRun::OutputPath(path, true, fixture.text1));
+        QVERIFY(jpeg.size() > 10000);
+        QVERIFY(jpeg.startsWith("\xFF\xD8\xFF"));
     }
 };
 

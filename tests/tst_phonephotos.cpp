@@ -154,6 +154,28 @@ private slots:
         QVERIFY(fixture.converterFolderFiles().isEmpty());
     }
 
+    // A burst, a collection or a stereo pair: the file's main picture becomes its one JPEG, the photo counts
+    // as converted, and the message's details say how many pictures the file holds.
+    void aFileOfSeveralPicturesGivesItsMainPicture()
+    {
+        ConversionRunFixture fixture;
+        const QString photo = fixture.path(QStringLiteral("IMG_0042.HEIC"));
+        QList<QImage> pictures{HeicSupport::testPicture(QSize(96, 64))};
+        for (int i = 1; i < 5; ++i)
+            pictures.append(HeicSupport::testPicture(QSize(40 + i * 8, 30)));
+        QVERIFY(HeicSupport::encodePictures(pictures, photo));
+        fixture.fileList.Add(photo);
+        fixture.run->start();
+
+        QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
+        QCOMPARE(fixture.shell.messages.last().details,
+                 QStringLiteral("Files of several pictures:\n") + photo +
+                     QStringLiteral(": 1 of 5 pictures converted (the file's main picture)"));
+        QCOMPARE(QDir(fixture.path(QString())).entryList({QStringLiteral("*.jpg")}),
+                 QStringList{QStringLiteral("IMG_0042.jpg")});
+        QCOMPARE(ConversionSupport::decodedSize(fixture.path(QStringLiteral("IMG_0042.jpg"))), QSize(96, 64));
+    }
+
     // A photo that makes the decoder fail fails alone: the next photo converts, and the message says which.
     void aPhotoTheDecoderCannotReadFailsAlone()
     {

@@ -40,6 +40,8 @@ public:
     FileConverterResources(const QString &converterFile, const QString &delegatesFile);
 
     QByteArray LoadResData(int number) const override;
+    // Loads the resource of that number from another file.
+    void setFile(int number, const QString &path) { m_files.insert(number, path); }
 
     // The numbers loaded, in order.
     mutable QList<int> loaded;

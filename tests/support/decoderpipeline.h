@@ -26,9 +26,8 @@ struct DecoderRun
     QList<quint32> size() const;
 };
 
-// The decoder and the converter run as the conversion run runs them: the photo open on the decoder's
-// descriptor 0, its pixels through a pipe to "convert ppm:- ...", its records on a socket on descriptor 3,
-// no core file and no new privileges.
+// The decoder run alone as the conversion run starts it (the photo open on its descriptor 0, its records on
+// a socket on descriptor 3, no core file and no new privileges), and photos converted through the run.
 namespace DecoderPipeline {
 
 // The decoder the build made.

@@ -14,7 +14,6 @@
 #include <libheif/heif.h>
 
 #include <cstring>
-#include <functional>
 #include <memory>
 
 namespace HeicSupport {
@@ -28,21 +27,20 @@ bool encode(const QImage &picture, const QString &path, const QStringList &optio
            QFile::remove(png);
 }
 
+} // namespace HeicSupport
+
 namespace {
 
-// Encodes the picture with libheif's own HEVC encoder, lets the addition change the file (its metadata, its
-// brands), and writes it.
-bool encodeWithLibheif(const QImage &picture, const QString &path,
-                       const std::function<bool(heif_context *, heif_image_handle *)> &addition)
+using ContextPointer = std::unique_ptr<heif_context, decltype(&heif_context_free)>;
+
+// Adds the picture to the file being made with libheif's own encoder; its handle, or null.
+heif_image_handle *addPicture(heif_context *context, const QImage &picture)
 {
     static const heif_error initialised = heif_init(nullptr); // loads the encoder plugins, once
     Q_UNUSED(initialised);
-    const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
-                                                                              heif_context_free);
     heif_encoder *encoder = nullptr;
-    if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoder).code !=
-        heif_error_Ok)
-        return false;
+    if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code != heif_error_Ok)
+        return nullptr;
     const std::unique_ptr<heif_encoder, decltype(&heif_encoder_release)> encoderOwner(encoder,
                                                                                       heif_encoder_release);
     heif_encoder_set_lossy_quality(encoder, 90);
@@ -56,31 +54,60 @@ bool encodeWithLibheif(const QImage &picture, const QString &path,
     for (int y = 0; y < rgb.height(); ++y)
         std::memcpy(plane + y * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
     heif_image_handle *handle = nullptr;
-    if (heif_context_encode_image(context.get(), image, encoder, nullptr, &handle).code != heif_error_Ok)
-        return false;
-    const bool added = addition(context.get(), handle);
-    heif_image_handle_release(handle);
+    if (heif_context_encode_image(context, image, encoder, nullptr, &handle).code != heif_error_Ok)
+        return nullptr;
+    return handle;
+}
+
+// Writes the pictures as one HEIF file, the first its primary, with the Exif and XMP given on it, and the
+// brands given listed after libheif's own in its file-type box.
+bool writeHeif(const QList<QImage> &pictures, const QString &path, const QByteArray &exif,
+               const QByteArray &xmp, const QList<QByteArray> &brands = {})
+{
+    const ContextPointer context(heif_context_alloc(), heif_context_free);
+    for (const QByteArray &brand : brands)
+        heif_context_add_compatible_brand(context.get(), heif_fourcc_to_brand(brand.constData()));
+    bool added = true;
+    for (const QImage &picture : pictures) {
+        heif_image_handle *handle = addPicture(context.get(), picture);
+        if (!handle)
+            return false;
+        if (&picture == &pictures.first() && !exif.isEmpty())
+            added = heif_context_add_exif_metadata(context.get(), handle, exif.constData(), int(exif.size()))
+                        .code == heif_error_Ok;
+        if (&picture == &pictures.first() && !xmp.isEmpty())
+            added =
+                added &&
+                heif_context_add_XMP_metadata(context.get(), handle, xmp.constData(), int(xmp.size())).code ==
+                    heif_error_Ok;
+        heif_image_handle_release(handle);
+    }
     return added && heif_context_write_to_file(context.get(), QFile::encodeName(path).constData()).code ==
                         heif_error_Ok;
 }
 
 } // namespace
 
+namespace HeicSupport {
+
 bool encodeWithExif(const QImage &picture, const QString &path, const QByteArray &exif)
 {
-    return encodeWithLibheif(picture, path, [&](heif_context *context, heif_image_handle *handle) {
-        return heif_context_add_exif_metadata(context, handle, exif.constData(), int(exif.size())).code ==
-               heif_error_Ok;
-    });
+    return writeHeif({picture}, path, exif, {});
+}
+
+bool encodeWithXmp(const QImage &picture, const QString &path, const QByteArray &xmp)
+{
+    return writeHeif({picture}, path, {}, xmp);
+}
+
+bool encodePictures(const QList<QImage> &pictures, const QString &path)
+{
+    return writeHeif(pictures, path, {}, {});
 }
 
 bool encodeWithBrands(const QImage &picture, const QString &path, const QList<QByteArray> &brands)
 {
-    return encodeWithLibheif(picture, path, [&](heif_context *context, heif_image_handle *) {
-        for (const QByteArray &brand : brands)
-            heif_context_add_compatible_brand(context, heif_fourcc_to_brand(brand.constData()));
-        return true;
-    });
+    return writeHeif({picture}, path, {}, {}, brands);
 }
 
 QImage testPicture(QSize size)
@@ -114,19 +141,6 @@ bool libheifReadsIphonePhotos()
 {
     return QVersionNumber::fromString(PhotoDecoder::libheifVersion(QStringLiteral(QUILLMOOR_DECODER_PATH))) >=
            QVersionNumber(1, 18, 2);
-}
-
-bool convert(const QString &input, const QString &output, const QStringList &extra,
-             const QString &configureFolder)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("MAGICK_CONFIGURE_PATH"));
-    if (!configureFolder.isEmpty())
-        environment.insert(QStringLiteral("MAGICK_CONFIGURE_PATH"), configureFolder);
-    const QStringList arguments =
-        QStringList{QStringLiteral("-define"), QStringLiteral("filename:literal=true"), input} + extra +
-        QStringList{QStringLiteral("-quality"), QStringLiteral("85"), output};
-    return ConversionSupport::runs(ConversionSupport::RealConverter, arguments, environment);
 }
 
 QByteArray jpegXmp(const QByteArray &jpeg)

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-// HEIC photos for the tests, and conversions of them made the way the program runs the converter.
+// HEIC photos for the tests, and what the JPEGs made of them carry.
 namespace HeicSupport {
 
 // Writes the picture as a HEIC file with libheif's heif-enc (through a PNG beside it: heif-enc keeps the
@@ -15,6 +15,10 @@ bool encode(const QImage &picture, const QString &path, const QStringList &optio
 // Writes the picture as a HEIC file with libheif's own encoder, storing the block given as its Exif item
 // (libheif puts the offset of the block's TIFF header before it, as the format asks).
 bool encodeWithExif(const QImage &picture, const QString &path, const QByteArray &exif);
+// The same with the packet given as its XMP item, stored byte for byte.
+bool encodeWithXmp(const QImage &picture, const QString &path, const QByteArray &xmp);
+// Writes the pictures as one HEIF file of several top-level pictures (a burst), the first its primary.
+bool encodePictures(const QList<QImage> &pictures, const QString &path);
 // Writes the picture as a HEIC file with libheif's own encoder, listing the brands given (four letters
 // each) after libheif's own in its file-type box.
 bool encodeWithBrands(const QImage &picture, const QString &path, const QList<QByteArray> &brands);
@@ -28,12 +32,6 @@ QString copyIphonePhoto(const QString &folder);
 QString iphonePhotoFixture();
 // Whether the installed libheif reads such photos (1.18.2 or newer); older ones refuse them.
 bool libheifReadsIphonePhotos();
-
-// Converts as the program does: "-define filename:literal=true <input> <extra> -quality 85 <output>",
-// with MAGICK_CONFIGURE_PATH set to configureFolder, or unset when none is given (the system's own
-// configuration only). True when the converter succeeded.
-bool convert(const QString &input, const QString &output, const QStringList &extra = {},
-             const QString &configureFolder = QString());
 
 // A plain grey HEIC of the size, made from raw frames (no converter limit applies to heif-enc).
 bool makeGreyHeic(const QString &path, QSize size);
