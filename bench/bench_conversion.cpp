@@ -36,6 +36,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -228,6 +229,13 @@ QStringList heifDecArguments(const QString &photo)
             jpegBeside(photo, QStringLiteral("heifdec"))};
 }
 
+// heif-dec writes JPEGs of 8-bit photos only; of a deeper one it writes an empty file, and succeeds.
+bool heifDecWritesJpegOf(const QString &photo)
+{
+    return timed(QStringLiteral("heif-dec"), heifDecArguments(photo)) >= 0 &&
+           QFileInfo(jpegBeside(photo, QStringLiteral("heifdec"))).size() > 0;
+}
+
 QStringList vipsArguments(const QString &photo)
 {
     return {QStringLiteral("copy"), photo,
@@ -237,8 +245,7 @@ QStringList vipsArguments(const QString &photo)
 void onePhoto(const QString &name, const QString &photo, const BareConverter &converter, int rounds)
 {
     const QStringList single = {photo};
-    // heif-dec writes JPEGs of 8-bit photos only.
-    const bool heifDecWrites = timed(QStringLiteral("heif-dec"), heifDecArguments(photo)) >= 0;
+    const bool heifDecWrites = heifDecWritesJpegOf(photo);
     MeasuredWay run("conversion run (decoder + converter)", [&] { return runPass(single); });
     MeasuredWay heifDec("heif-dec -q 85 in.heic out.jpg",
                         [&] { return timed(QStringLiteral("heif-dec"), heifDecArguments(photo)); });
@@ -278,7 +285,7 @@ void batch(const QString &name, const QStringList &files, const BareConverter &c
     // As the run starts several converters at once: one thread each.
     environment.insert(QStringLiteral("MAGICK_THREAD_LIMIT"), QStringLiteral("1"));
     const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
-    const bool heifDecWrites = timed(QStringLiteral("heif-dec"), heifDecArguments(files.first())) >= 0;
+    const bool heifDecWrites = heifDecWritesJpegOf(files.first());
     MeasuredWay run("conversion run, automatic converters", [&] { return runPass(files); });
     MeasuredWay heifDec = perCore("xargs -P cores: heif-dec -q 85", QStringLiteral("heif-dec"), files,
                                   heifDecArguments, system);
