@@ -312,23 +312,33 @@ void batch(const QString &name, const QStringList &files, const BareConverter &c
     std::printf("  longest stretch without event processing during the run: %.1f ms\n", longestDelayMs);
 }
 
-// The picture of the photo, written again by heif-enc as an 8-bit and as a 10-bit photo: two more photos
-// of the same size and content, coded as phones and cameras other than the iPhone code them.
+// The picture written as a HEIC by heif-enc with its options (through a PNG beside it), however long
+// heif-enc takes on a loaded machine.
+bool encoded(const QImage &picture, const QString &path, const QStringList &options)
+{
+    const QString png = path + QStringLiteral(".png");
+    return picture.save(png, "PNG") &&
+           timed(QStringLiteral("heif-enc"), options + QStringList{png, QStringLiteral("-o"), path}) >= 0;
+}
+
+// The picture of the photo, written again by heif-enc as an 8-bit and as a 10-bit photo (one piece, no
+// tiles): two more photos of the same size and content, coded as other phones and cameras code them.
 QList<std::pair<QString, QString>> photosFrom(const QString &photo, const QString &folder)
 {
     QList<std::pair<QString, QString>> photos = {
         {QStringLiteral("iPhone photo (4032x3024, Display P3, Exif, tiles)"), photo}};
     const QString png = folder + QStringLiteral("/picture.png");
-    if (!ConversionSupport::runs(QStringLiteral("heif-dec"), {QStringLiteral("--quiet"), photo, png}))
+    if (timed(QStringLiteral("heif-dec"), {QStringLiteral("--quiet"), photo, png}) < 0)
         return photos;
     const QImage picture(png);
+    const QStringList options = {QStringLiteral("-q"), QStringLiteral("80"), QStringLiteral("-p"),
+                                 QStringLiteral("preset=fast")};
     const QString eightBit = folder + QStringLiteral("/heif-enc-8bit.heic");
     const QString tenBit = folder + QStringLiteral("/heif-enc-10bit.heic");
-    if (HeicSupport::encode(picture, eightBit, {QStringLiteral("-q"), QStringLiteral("80")}))
+    if (encoded(picture, eightBit, options))
         photos.append({QStringLiteral("8-bit heif-enc photo (4032x3024, 4:2:0)"), eightBit});
-    if (HeicSupport::encode(
-            picture.convertToFormat(QImage::Format_RGBX64), tenBit,
-            {QStringLiteral("-q"), QStringLiteral("80"), QStringLiteral("-b"), QStringLiteral("10")}))
+    if (encoded(picture.convertToFormat(QImage::Format_RGBX64), tenBit,
+                options + QStringList{QStringLiteral("-b"), QStringLiteral("10")}))
         photos.append({QStringLiteral("10-bit heif-enc photo (4032x3024, 4:2:0)"), tenBit});
     return photos;
 }
