@@ -85,7 +85,7 @@ bool PhotoDecoder::start(const QString &program, int photoDescriptor, const Deco
             closeQuietly(fd);
         return false;
     }
-    // A pipe that keeps its default size only costs time.
+    // Where the system refuses, the default size only costs time.
     ::fcntl(pixels[1], F_SETPIPE_SZ, PixelPipeBytes);
     ProcessCommand command;
     command.program = program;
