@@ -1,17 +1,22 @@
-// Measures the conversion the way a user runs it: the fixture iPhone photo (Display P3 profile, Exif, tiles,
-// a rotation) through the real conversion run, started with the program's own arguments as the window starts
-// it (the decoder, quality 85, the number of converters left to the run), against bare baselines measured in
-// the same rounds:
-//   - one photo: today's converter reading the HEIC itself ("convert in.heic -quality 85 out.jpg"), libheif's
-//     own "heif-dec -q 85 in.heic out.jpg", and the run's decoder and converter without the run (decodepipe);
-//   - a batch of photos: the run with one converter per core against the same decoder and converter
-//     commands run one per core by xargs -P;
-// and what writing each JPEG whole and the run's private converter folder cost without any converter.
-// Each way runs in every round, alternating; the median of the rounds counts.
+// Measures the conversion the way a user runs it: photos through the real conversion run, started with the
+// program's own arguments as the window starts it (the decoder, quality 85, the number of converters left
+// to the run), against bare commands measured in the same rounds. Three photos: the fixture iPhone photo
+// (Display P3 profile, Exif, tiles, a rotation), and an 8-bit and a 10-bit photo that heif-enc makes here
+// from its picture. For each:
+//   - one photo: libheif's own "heif-dec -q 85 in.heic out.jpg", libvips' "vips copy in.heic out.jpg[Q=85]",
+//     today's converter reading the HEIC itself, the run's decoder and converter without the run
+//     (decodepipe), and the decoder alone;
+//   - a batch of photos: the run with its automatic number of converters against heif-dec, vips and the
+//     decoder and converter commands, each run one per core by xargs -P;
+// with the wall time and the CPU seconds of each (the children's user and system time, from getrusage),
+// and the size of each JPEG (with the first digits of the run's SHA-256, to compare builds). Each way runs
+// in every round, alternating; the median of the rounds counts. Also: what writing each JPEG whole and the
+// run's private converter folder cost without any converter.
+//
 // With "large", only a 200-megapixel photo (12240x16320, made with libheif's encoder), once: the run's time
 // and its decoder's peak memory against heif-dec's (minutes and gigabytes).
 //
-// Usage: bench_conversion [rounds] [batch size]     (defaults: 7 rounds, a batch of 8)
+// Usage: bench_conversion [rounds] [batch size]     (defaults: 7 rounds, a batch of 16)
 //        bench_conversion large
 
 #include "conversion/conversionrun.h"
@@ -27,12 +32,16 @@
 #include "foundation/errortrap.h"
 #include "foundation/windowpointer.h"
 #include "heicsupport.h"
+#include "measuredway.h"
 #include "scriptedshell.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -40,7 +49,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -100,13 +111,6 @@ private:
     qint64 m_longestNs = 0;
 };
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype middle = values.size() / 2;
-    return values.size() % 2 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
-}
-
 // The embedded converter with its delegate file and policy in a folder of the benchmark's own, and the
 // environment that makes it read its configuration from there, as a run places and starts it.
 struct BareConverter
@@ -135,31 +139,6 @@ struct BareConverter
     }
     QString program() const { return folder + QLatin1Char('/') + ConverterProvisioning::ConverterFileName; }
 };
-
-// Runs a program to its end; its time in ms, or -1 when it failed.
-double timed(const QString &program, const QStringList &arguments,
-             const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
-             const QByteArray &input = QByteArray())
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer clock;
-    clock.start();
-    process.start(program, arguments);
-    if (!input.isNull()) {
-        process.write(input);
-        process.closeWriteChannel();
-    }
-    const bool ok = process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
-                    process.exitCode() == 0;
-    const double ms = clock.nsecsElapsed() / 1e6;
-    if (!ok)
-        std::fprintf(stderr, "failed: %s %s\n%s", qPrintable(program),
-                     qPrintable(arguments.join(QLatin1Char(' '))),
-                     process.readAllStandardError().constData());
-    return ok ? ms : -1;
-}
 
 // One conversion run of the files as the window starts it; its time in ms, or -1 when something failed.
 double runPass(const QStringList &files, double *longestDelayMs = nullptr, const QString &decoder = Decoder)
@@ -214,82 +193,128 @@ QString jpegBeside(const QString &photo, const QString &tag)
     return photo.left(photo.lastIndexOf(QLatin1Char('.'))) + QLatin1Char('-') + tag + QStringLiteral(".jpg");
 }
 
-struct Way
+void printRatio(const char *what, const MeasuredWay &run, const MeasuredWay &other, const char *target)
 {
-    explicit Way(const char *wayName) : name(wayName) {}
-    const char *name;
-    QList<double> times;
-    bool failed = false;
-    void add(double ms)
-    {
-        failed = failed || ms < 0;
-        times.append(ms);
-    }
-    double value() const { return median(times); }
-};
-
-void onePhoto(const QString &photo, const BareConverter &converter, int rounds)
-{
-    Way run("conversion run (decoder + converter)");
-    Way pipe("decoder + converter without the run");
-    Way convert("convert in.heic -quality 85 out.jpg");
-    Way heifDec("heif-dec -q 85 in.heic out.jpg");
-    Way decoder("the decoder alone, its pixels read");
-    const QStringList single = {photo};
-    runPass(single); // warms the files and the libraries
-    for (int round = 0; round < rounds; ++round) {
-        run.add(runPass(single));
-        pipe.add(timed(DecodePipe,
-                       {Decoder, converter.program(), photo, jpegBeside(photo, QStringLiteral("pipe"))},
-                       converter.environment));
-        convert.add(
-            timed(ConversionSupport::RealConverter, {photo, QStringLiteral("-quality"), QStringLiteral("85"),
-                                                     jpegBeside(photo, QStringLiteral("convert"))}));
-        heifDec.add(timed(QStringLiteral("heif-dec"), {QStringLiteral("-q"), QStringLiteral("85"), photo,
-                                                       jpegBeside(photo, QStringLiteral("heifdec"))}));
-        QElapsedTimer clock;
-        clock.start();
-        if (DecoderPipeline::decode(photo).exitStatus != 0)
-            decoder.failed = true;
-        decoder.add(clock.nsecsElapsed() / 1e6);
-    }
-    std::printf("One iPhone photo (4032x3024, Display P3, Exif), median of %d rounds:\n", rounds);
-    for (const Way *way : {&run, &pipe, &convert, &heifDec, &decoder})
-        std::printf("  %-40s %8.1f ms%s\n", way->name, way->value(), way->failed ? "  (FAILED)" : "");
-    std::printf("  run / convert in.heic   %6.3f  (target at most 0.75)\n", run.value() / convert.value());
-    std::printf("  run / heif-dec          %6.3f  (target at most 1.30)\n", run.value() / heifDec.value());
-    std::printf("  without the run / convert in.heic %6.3f, / heif-dec %6.3f\n",
-                pipe.value() / convert.value(), pipe.value() / heifDec.value());
+    if (other.skipped() || other.failed() || run.failed())
+        return;
+    std::printf("  run / %-22s wall %6.3f, CPU %6.3f%s\n", what, run.value() / other.value(),
+                run.cpuSeconds() / other.cpuSeconds(), target);
 }
 
-void batch(const QStringList &files, const BareConverter &converter, int rounds)
+QString sizeOf(const QString &file)
 {
-    const int cores = ConverterCapacity::usableCores();
+    QFile jpeg(file);
+    if (!jpeg.open(QIODevice::ReadOnly))
+        return QStringLiteral("none");
+    const QByteArray bytes = jpeg.readAll();
+    return QStringLiteral("%L1 bytes").arg(bytes.size());
+}
+
+QString fingerprint(const QString &file)
+{
+    QFile jpeg(file);
+    if (!jpeg.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromLatin1(
+        QCryptographicHash::hash(jpeg.readAll(), QCryptographicHash::Sha256).toHex().left(12));
+}
+
+// The run's JPEG and the bare commands' JPEGs of one photo, by size.
+void printSizes(const QString &photo, bool heifDecWrites)
+{
+    const QString run = ConversionRun::OutputPath(photo, false, QString());
+    std::printf("  JPEG sizes: run %s (SHA-256 %s...), heif-dec %s, vips %s\n", qPrintable(sizeOf(run)),
+                qPrintable(fingerprint(run)),
+                heifDecWrites ? qPrintable(sizeOf(jpegBeside(photo, QStringLiteral("heifdec")))) : "none",
+                qPrintable(sizeOf(jpegBeside(photo, QStringLiteral("vips")))));
+}
+
+QStringList heifDecArguments(const QString &photo)
+{
+    return {QStringLiteral("--quiet"), QStringLiteral("-q"), QStringLiteral("85"), photo,
+            jpegBeside(photo, QStringLiteral("heifdec"))};
+}
+
+// heif-dec writes JPEGs of 8-bit photos only; of a deeper one it writes an empty file, and succeeds.
+bool heifDecWritesJpegOf(const QString &photo)
+{
+    return timed(QStringLiteral("heif-dec"), heifDecArguments(photo)) >= 0 &&
+           QFileInfo(jpegBeside(photo, QStringLiteral("heifdec"))).size() > 0;
+}
+
+QStringList vipsArguments(const QString &photo)
+{
+    return {QStringLiteral("copy"), photo,
+            jpegBeside(photo, QStringLiteral("vips")) + QStringLiteral("[Q=85]")};
+}
+
+void onePhoto(const QString &name, const QString &photo, const BareConverter &converter, int rounds)
+{
+    const QStringList single = {photo};
+    const bool heifDecWrites = heifDecWritesJpegOf(photo);
+    MeasuredWay run("conversion run (decoder + converter)", [&] { return runPass(single); });
+    MeasuredWay heifDec("heif-dec -q 85 in.heic out.jpg",
+                        [&] { return timed(QStringLiteral("heif-dec"), heifDecArguments(photo)); });
+    MeasuredWay vips("vips copy in.heic out.jpg[Q=85]",
+                     [&] { return timed(QStringLiteral("vips"), vipsArguments(photo)); });
+    MeasuredWay pipe("decoder + converter without the run", [&] {
+        return timed(DecodePipe,
+                     {Decoder, converter.program(), photo, jpegBeside(photo, QStringLiteral("pipe"))},
+                     converter.environment);
+    });
+    MeasuredWay convert("convert in.heic -quality 85 out.jpg", [&] {
+        return timed(ConversionSupport::RealConverter,
+                     {photo, QStringLiteral("-quality"), QStringLiteral("85"),
+                      jpegBeside(photo, QStringLiteral("convert"))});
+    });
+    MeasuredWay decoder("the decoder alone, its pixels read", [&] {
+        QElapsedTimer clock;
+        clock.start();
+        return DecoderPipeline::decode(photo).exitStatus == 0 ? clock.nsecsElapsed() / 1e6 : -1;
+    });
+    if (!heifDecWrites)
+        heifDec.skip();
+    runPass(single); // warms the files and the libraries
+    measureRounds({&run, &heifDec, &vips, &pipe, &convert, &decoder}, rounds);
+    std::printf("%s, one photo, median of %d rounds:\n", qPrintable(name), rounds);
+    for (const MeasuredWay *way : {&run, &heifDec, &vips, &pipe, &convert, &decoder})
+        way->print();
+    printRatio("heif-dec", run, heifDec, "  (target: wall at most 1.30)");
+    printRatio("vips", run, vips, "");
+    printRatio("convert in.heic", run, convert, "");
+    printSizes(photo, heifDecWrites);
+}
+
+void batch(const QString &name, const QStringList &files, const BareConverter &converter, int rounds)
+{
     QProcessEnvironment environment = converter.environment;
     // As the run starts several converters at once: one thread each.
     environment.insert(QStringLiteral("MAGICK_THREAD_LIMIT"), QStringLiteral("1"));
-    QByteArray input;
-    for (const QString &file : files) {
-        for (const QString &argument :
-             {Decoder, converter.program(), file, jpegBeside(file, QStringLiteral("pipe"))})
-            input += QFile::encodeName(argument) + '\0';
-    }
-    Way run("conversion run, one converter per core");
-    Way perCore("xargs -P cores: decoder + converter");
-    for (int round = 0; round < rounds; ++round) {
-        run.add(runPass(files));
-        perCore.add(timed(QStringLiteral("xargs"),
-                          {QStringLiteral("-0"), QStringLiteral("-n"), QStringLiteral("4"),
-                           QStringLiteral("-P"), QString::number(cores), DecodePipe},
-                          environment, input));
-    }
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    const bool heifDecWrites = heifDecWritesJpegOf(files.first());
+    MeasuredWay run("conversion run, automatic converters", [&] { return runPass(files); });
+    MeasuredWay heifDec = perCore("xargs -P cores: heif-dec -q 85", QStringLiteral("heif-dec"), files,
+                                  heifDecArguments, system);
+    MeasuredWay vips =
+        perCore("xargs -P cores: vips copy", QStringLiteral("vips"), files, vipsArguments, system);
+    MeasuredWay pipe = perCore(
+        "xargs -P cores: decoder + converter", DecodePipe, files,
+        [&](const QString &file) {
+            return QStringList{Decoder, converter.program(), file, jpegBeside(file, QStringLiteral("pipe"))};
+        },
+        environment);
+    if (!heifDecWrites)
+        heifDec.skip();
+    measureRounds({&run, &heifDec, &vips, &pipe}, rounds);
     double longestDelayMs = 0;
     runPass(files, &longestDelayMs);
-    std::printf("A batch of %lld iPhone photos, %d usable cores, median of %d rounds:\n",
-                qlonglong(files.size()), cores, rounds);
-    for (const Way *way : {&run, &perCore})
-        std::printf("  %-40s %8.1f ms%s\n", way->name, way->value(), way->failed ? "  (FAILED)" : "");
-    std::printf("  run / per-core loop     %6.3f  (target at most 1.10)\n", run.value() / perCore.value());
+    std::printf("%s, a batch of %lld, %d usable cores, median of %d rounds:\n", qPrintable(name),
+                qlonglong(files.size()), ConverterCapacity::usableCores(), rounds);
+    for (const MeasuredWay *way : {&run, &heifDec, &vips, &pipe})
+        way->print();
+    printRatio("heif-dec per core", run, heifDec, "  (target: wall at most 1.15)");
+    printRatio("vips per core", run, vips, "");
+    printRatio("bare per core", run, pipe, "");
     std::printf("  longest stretch without event processing during the run: %.1f ms\n", longestDelayMs);
 }
 
@@ -365,6 +390,37 @@ void largePhoto(const QString &folder)
                 runMs / heifDecMs, ConverterCapacity::decoderMemoryFor(pixels) >> 20);
 }
 
+// The picture written as a HEIC by heif-enc with its options (through a PNG beside it), however long
+// heif-enc takes on a loaded machine.
+bool encoded(const QImage &picture, const QString &path, const QStringList &options)
+{
+    const QString png = path + QStringLiteral(".png");
+    return picture.save(png, "PNG") &&
+           timed(QStringLiteral("heif-enc"), options + QStringList{png, QStringLiteral("-o"), path}) >= 0;
+}
+
+// The picture of the photo, written again by heif-enc as an 8-bit and as a 10-bit photo (one piece, no
+// tiles): two more photos of the same size and content, coded as other phones and cameras code them.
+QList<std::pair<QString, QString>> photosFrom(const QString &photo, const QString &folder)
+{
+    QList<std::pair<QString, QString>> photos = {
+        {QStringLiteral("iPhone photo (4032x3024, Display P3, Exif, tiles)"), photo}};
+    const QString png = folder + QStringLiteral("/picture.png");
+    if (timed(QStringLiteral("heif-dec"), {QStringLiteral("--quiet"), photo, png}) < 0)
+        return photos;
+    const QImage picture(png);
+    const QStringList options = {QStringLiteral("-q"), QStringLiteral("80"), QStringLiteral("-p"),
+                                 QStringLiteral("preset=fast")};
+    const QString eightBit = folder + QStringLiteral("/heif-enc-8bit.heic");
+    const QString tenBit = folder + QStringLiteral("/heif-enc-10bit.heic");
+    if (encoded(picture, eightBit, options))
+        photos.append({QStringLiteral("8-bit heif-enc photo (4032x3024, 4:2:0)"), eightBit});
+    if (encoded(picture.convertToFormat(QImage::Format_RGBX64), tenBit,
+                options + QStringList{QStringLiteral("-b"), QStringLiteral("10")}))
+        photos.append({QStringLiteral("10-bit heif-enc photo (4032x3024, 4:2:0)"), tenBit});
+    return photos;
+}
+
 // Writes the converter files into a new converter folder, as a run does.
 void provision(RunFolder &folder)
 {
@@ -414,7 +470,7 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     const bool large = argc > 1 && QByteArray(argv[1]) == "large";
     const int rounds = qMax(5, argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 7);
-    const int batchSize = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 8;
+    const int batchSize = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 16;
     QTemporaryDir sandbox;
     QDir(sandbox.path()).mkpath(QStringLiteral("temp"));
     qputenv("TEMP", sandbox.filePath(QStringLiteral("temp")).toLocal8Bit());
@@ -433,8 +489,13 @@ int main(int argc, char *argv[])
     reportSafetyCosts(sandbox.filePath(QStringLiteral("safety")));
     std::fflush(stdout);
     const BareConverter converter(sandbox.filePath(QStringLiteral("converter")));
-    onePhoto(copies(photo, sandbox.filePath(QStringLiteral("one")), 1).first(), converter, rounds);
-    std::fflush(stdout);
-    batch(copies(photo, sandbox.filePath(QStringLiteral("batch")), batchSize), converter, rounds);
+    int number = 0;
+    for (const auto &[name, file] : photosFrom(photo, sandbox.path())) {
+        const QString folder = sandbox.filePath(QStringLiteral("photo%1").arg(++number));
+        onePhoto(name, copies(file, folder + QStringLiteral("/one"), 1).first(), converter, rounds);
+        std::fflush(stdout);
+        batch(name, copies(file, folder + QStringLiteral("/batch"), batchSize), converter, rounds);
+        std::fflush(stdout);
+    }
     return 0;
 }

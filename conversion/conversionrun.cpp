@@ -1,5 +1,6 @@
 #include "conversion/conversionrun.h"
 
+#include "conversion/childenvironment.h"
 #include "conversion/conversionfailures.h"
 #include "conversion/conversionitem.h"
 #include "conversion/conversiontexts.h"
@@ -477,7 +478,7 @@ ProcessCommand ConversionRun::commandFor(const Job &job, const ConversionItem &i
     command.descriptors.push_back({STDOUT_FILENO, item.output->descriptor()});
     command.descriptors.push_back({job.folder->descriptor(), job.folder->descriptor()});
     command.commandLine = job.converterCommand + item.argumentText;
-    command.environment = job.environment;
+    command.environment = ChildEnvironment::withHugePageMalloc(job.environment);
     // Several converters at once share the cores between them, one each.
     if (job.maxRunning > 1)
         command.environment.insert(QStringLiteral("MAGICK_THREAD_LIMIT"), QStringLiteral("1"));

@@ -1,5 +1,6 @@
 #include "conversion/photodecoder.h"
 
+#include "conversion/childenvironment.h"
 #include "conversion/conversiontexts.h"
 #include "conversion/runningprocess.h"
 
@@ -21,6 +22,9 @@ namespace {
 // The decoder's numbers for its control socket, and its exit code for a limit it hit.
 constexpr int ControlDescriptor = 3;
 constexpr int LimitExitCode = 3;
+// The pixel pipe's size: a megabyte (the most a user may ask for) lets the decoder hand over its rows in
+// a few large writes, with far fewer switches between it and the converter than the default 64 KB.
+constexpr int PixelPipeBytes = 1024 * 1024;
 
 void closeQuietly(int &fd)
 {
@@ -81,8 +85,11 @@ bool PhotoDecoder::start(const QString &program, int photoDescriptor, const Deco
             closeQuietly(fd);
         return false;
     }
+    // Where the system refuses, the default size only costs time.
+    ::fcntl(pixels[1], F_SETPIPE_SZ, PixelPipeBytes);
     ProcessCommand command;
     command.program = program;
+    command.environment = ChildEnvironment::withHugePageMalloc(QProcessEnvironment::systemEnvironment());
     command.arguments =
         QStringList{QStringLiteral("--memory-base"), QString::number(limits.baseBytes),
                     QStringLiteral("--memory-per-pixel"), QString::number(limits.bytesPerPixel)};

@@ -124,6 +124,11 @@ void write(const heif_image_handle *primary, const PhotoHeader &header)
     send(start.data(), start.size());
     RowConverter rows(image.get(), header);
     const size_t rowSize = size_t(header.width) * 3 * (header.bitDepth > 8 ? 2 : 1);
+    // Rows that follow each other without padding go in one write: the pipe takes them a megabyte at a time.
+    if (rows.passesThrough() && size_t(stride) == rowSize) {
+        send(plane, rowSize * header.height);
+        return;
+    }
     for (uint32_t y = 0; y < header.height; ++y) {
         const uint8_t *row = plane + size_t(y) * size_t(stride);
         if (rows.passesThrough())

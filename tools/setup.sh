@@ -9,6 +9,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     imagemagick liblcms2-dev libexiv2-dev libseccomp-dev libimage-exiftool-perl
     xvfb xauth xdotool fonts-liberation desktop-file-utils appstream lintian dpkg-dev
+    # libvips' "vips copy": the conversion benchmark's comparison beside libheif's heif-dec.
+    libvips-tools
 )
 # The converter reads HEIC through libheif. Current iPhone photos (an HDR gain map beside the picture) need
 # libheif 1.18.2 or newer; Debian 12 has 1.15.1, its backports suite 1.19.7. From 1.16 on, the HEVC decoder
