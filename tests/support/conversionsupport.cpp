@@ -121,7 +121,7 @@ QString withFileNames(const QString &message)
 
 QStringList failureLines(const QString &message)
 {
-    static const QRegularExpression heading(QStringLiteral("^\\d+ of \\d+ files could not be converted:$"));
+    static const QRegularExpression heading(QStringLiteral("^\\d+ of \\d+ files? could not be converted:$"));
     const QStringList lines = withFileNames(message).split(QStringLiteral("\r\n"));
     QStringList failures;
     bool listed = false;
