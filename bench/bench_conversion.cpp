@@ -240,8 +240,8 @@ void onePhoto(const QString &photo, const BareConverter &converter, int rounds)
         convert.add(
             timed(ConversionSupport::RealConverter, {photo, QStringLiteral("-quality"), QStringLiteral("85"),
                                                      jpegBeside(photo, QStringLiteral("convert"))}));
-        heifDec.add(timed(QStringLiteral("heif-dec"), {QStringLiteral("-q"), QStringLiteral("85"), photo,
-                                                       jpegBeside(photo, QStringLiteral("heifdec"))}));
+        heifDec.add(timed(HeicSupport::HeifDec, {QStringLiteral("-q"), QStringLiteral("85"), photo,
+                                                 jpegBeside(photo, QStringLiteral("heifdec"))}));
         QElapsedTimer clock;
         clock.start();
         if (DecoderPipeline::decode(photo).exitStatus != 0)

@@ -16,6 +16,7 @@
 #include "foundation/texts.h"
 #include "foundation/windowpointer.h"
 #include "platform/eventpump.h"
+#include "platform/programfolders.h"
 #include "platform/shell.h"
 
 #include <QFileInfo>
@@ -86,7 +87,7 @@ ConversionRun::Job::~Job()
 }
 
 ConversionRun::ConversionRun(ConversionContext context)
-    : systemBitness(SystemBitness()), decoderProgram(PhotoDecoder::besideProgram()),
+    : systemBitness(SystemBitness()), decoderProgram(ProgramFolders::decoderProgram()),
       m_context(std::move(context))
 {
 }

@@ -15,7 +15,7 @@ const QString Here = QStringLiteral("/home/zoë/Pictures");
 
 QStringList arguments(const QStringList &rest)
 {
-    return QStringList{QStringLiteral("/usr/lib/quillmoor/quillmoor")} + rest;
+    return QStringList{QStringLiteral("/usr/bin/quillmoor")} + rest;
 }
 
 // The version of the libheif that the embedded converter's HEIC coder loads, from the name of the file
