@@ -117,7 +117,10 @@ int decode(const Arguments &arguments)
     Sandbox::prepareThreads();
     const OpenedPhoto photo(source);
     PhotoHeader header = PhotoHeaders::readPicture(photo.primary());
-    Sandbox::limitAddressSpace(memoryLimit(arguments, header.pixelCount()));
+    // The photo's own mapping is no memory the decoding takes: the limit comes on top of it (how much
+    // of the heap is free already at this point depends on how libheif was linked).
+    const uint64_t limit = memoryLimit(arguments, header.pixelCount());
+    Sandbox::limitAddressSpace(limit > UINT64_MAX - source.size() ? UINT64_MAX : limit + source.size());
     AllocationWatch::reportFaultsAfterFailedAllocations();
     PhotoHeaders::readMetadata(photo.primary(), header);
     if (!sendHeader(header) || !Channel::waitForGo())
