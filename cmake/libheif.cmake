@@ -14,8 +14,10 @@ set(QUILLMOOR_DEPS_CACHE "${PROJECT_BINARY_DIR}/_deps" CACHE PATH
 string(REGEX REPLACE "-[^-]*$" "" QUILLMOOR_LIBHEIF_VERSION "${QUILLMOOR_LIBHEIF_DEBIAN_VERSION}")
 set(QUILLMOOR_LIBHEIF_SOURCE "${QUILLMOOR_DEPS_CACHE}/libheif-${QUILLMOOR_LIBHEIF_VERSION}")
 
-# The project's hardening, for libheif's objects as well (they end up in the decoder).
-set(QUILLMOOR_LIBHEIF_FLAGS "-O2 -g0 -fPIC -D_FORTIFY_SOURCE=2 -fstack-protector-strong")
+# The project's hardening (CMakeLists.txt) for libheif's objects as well: they end up in the decoder.
+list(JOIN QUILLMOOR_HARDENING_COMPILE_FLAGS " " compile_flags)
+list(JOIN QUILLMOOR_HARDENING_OPTIMISED_FLAGS " " optimised_flags)
+set(QUILLMOOR_LIBHEIF_FLAGS "-fPIC ${compile_flags} ${optimised_flags}")
 
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
