@@ -120,10 +120,10 @@ check_depends_in_main() {
     codename=$(clean_system_archive | cut -d' ' -f2)
     names=$(dpkg-deb -f "$1" Depends | tr ',|' '\n\n' | sed 's/(.*//; s/[[:space:]]//g; /^$/d' | sort -u)
     [ -n "$names" ] || fail "the package depends on nothing"
-    for name in $names; do
-        in_clean_system apt-cache policy "$name" >"$work/policy" 2>&1 || fail "apt-cache policy $name"
+    for dependency in $names; do
+        in_clean_system apt-cache policy "$dependency" >"$work/policy" 2>&1 || fail "apt-cache policy $dependency"
         ! grep -q 'Candidate: (none)' "$work/policy" && grep -q " $codename/main " "$work/policy" ||
-            fail "$name is not in $codename's main suite: $(cat "$work/policy")"
+            fail "$dependency is not in $codename's main suite: $(cat "$work/policy")"
     done
 }
 
@@ -152,18 +152,18 @@ stop_display() {
 convert_through_window() {
     photo=$1
     out=$2
-    (exec env -i PATH=/usr/bin:/bin HOME=/tmp/home XDG_CONFIG_HOME=/tmp/config XDG_RUNTIME_DIR=/tmp/run \
+    (exec env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp/home XDG_CONFIG_HOME=/tmp/config XDG_RUNTIME_DIR=/tmp/run \
         LANG=C.UTF-8 DISPLAY="$DISPLAY" chroot "$root" quillmoor -- "$photo") >"$work/program.log" 2>&1 &
     program=$!
     window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$program" --name '^Quillmoor$' | head -n 1) ||
         true
-    [ -n "$window" ] || { kill "$program"; fail "the window did not show: $(cat "$work/program.log")"; }
+    [ -n "$window" ] || { kill "$program" 2>/dev/null || true; fail "the window did not show: $(cat "$work/program.log")"; }
     sleep 1
     # Start Converting: 120,7080 twips, 7800x405 twips (15 twips a pixel); its middle.
     xdotool mousemove --window "$window" 268 485 click 1
     waited=0
     until [ -s "$out" ] && [ "$(xdotool search --onlyvisible --pid "$program" 2>/dev/null | wc -l)" -ge 2 ]; do
-        [ $waited -lt 180 ] || { kill "$program"; fail "no JPEG and no closing message after 180 s"; }
+        [ $waited -lt 180 ] || { kill "$program" 2>/dev/null || true; fail "no JPEG and no closing message after 180 s"; }
         sleep 1
         waited=$((waited + 1))
     done
