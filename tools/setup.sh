@@ -46,7 +46,7 @@ sudo=""
 need_root() {
     [ "$(id -u)" -eq 0 ] && return 0
     command -v sudo >/dev/null || {
-        echo "Installing $* needs root: run this as root (su -c ./$(basename "$0")), or install sudo first." >&2
+        echo "Installing $* needs root: run this as root (su -c ./run.sh, or su -c ./test.sh), or install sudo first." >&2
         exit 1
     }
     sudo="sudo"
