@@ -15,9 +15,11 @@ string(REGEX REPLACE "-[^-]*$" "" QUILLMOOR_LIBHEIF_VERSION "${QUILLMOOR_LIBHEIF
 set(QUILLMOOR_LIBHEIF_SOURCE "${QUILLMOOR_DEPS_CACHE}/libheif-${QUILLMOOR_LIBHEIF_VERSION}")
 
 # The project's hardening (CMakeLists.txt) for libheif's objects as well: they end up in the decoder.
-list(JOIN QUILLMOOR_HARDENING_COMPILE_FLAGS " " compile_flags)
-list(JOIN QUILLMOOR_HARDENING_OPTIMISED_FLAGS " " optimised_flags)
-set(QUILLMOOR_LIBHEIF_FLAGS "-fPIC ${compile_flags} ${optimised_flags}")
+list(JOIN QUILLMOOR_HARDENING_COMPILE_FLAGS " " hardening)
+list(JOIN QUILLMOOR_HARDENING_OPTIMISED_FLAGS " " optimised)
+set(QUILLMOOR_LIBHEIF_FLAGS "-fPIC ${hardening} ${optimised}")
+unset(hardening)
+unset(optimised)
 
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
