@@ -3,6 +3,7 @@
 #include "conversion/photodecoder.h"
 #include "filelist/fileattributes.h"
 #include "foundation/pathhelpers.h"
+#include "platform/programfolders.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -124,7 +125,7 @@ CommandLine CommandLine::parse(const QStringList &arguments, const QString &curr
         // Which photos convert depends on the version of libheif the decoder reads them with.
         result.m_output = ProgramName + QLatin1Char(' ') + QStringLiteral(QUILLMOOR_VERSION) +
                           QStringLiteral("\nlibheif ") +
-                          PhotoDecoder::libheifVersion(PhotoDecoder::besideProgram()) + QLatin1Char('\n');
+                          PhotoDecoder::libheifVersion(ProgramFolders::decoderProgram()) + QLatin1Char('\n');
     } else {
         const QStringList given = parser.optionNames();
         for (const QString &name : given) {

@@ -6,6 +6,7 @@
 #include "foundation/pathhelpers.h"
 #include "foundation/settingsstore.h"
 #include "foundation/texts.h"
+#include "platform/programfolders.h"
 #include "platform/qtshell.h"
 
 #include <QApplication>
@@ -76,7 +77,7 @@ int main(int argc, char *argv[])
 
     QtShell shell;
     SettingsStore settings;
-    Form1Context context{shell, settings, QApplication::applicationDirPath()};
+    Form1Context context{shell, settings, ProgramFolders::applicationFolder()};
     context.jobs = commandLine.jobs();
     Form1 form(context);
     shell.setOwner(&form);

@@ -238,7 +238,7 @@ QStringList heifDecArguments(const QString &photo)
 // heif-dec writes JPEGs of 8-bit photos only; of a deeper one it writes an empty file, and succeeds.
 bool heifDecWritesJpegOf(const QString &photo)
 {
-    return timed(QStringLiteral("heif-dec"), heifDecArguments(photo)) >= 0 &&
+    return timed(HeicSupport::HeifDec, heifDecArguments(photo)) >= 0 &&
            QFileInfo(jpegBeside(photo, QStringLiteral("heifdec"))).size() > 0;
 }
 
@@ -254,7 +254,7 @@ void onePhoto(const QString &name, const QString &photo, const BareConverter &co
     const bool heifDecWrites = heifDecWritesJpegOf(photo);
     MeasuredWay run("conversion run (decoder + converter)", [&] { return runPass(single); });
     MeasuredWay heifDec("heif-dec -q 85 in.heic out.jpg",
-                        [&] { return timed(QStringLiteral("heif-dec"), heifDecArguments(photo)); });
+                        [&] { return timed(HeicSupport::HeifDec, heifDecArguments(photo)); });
     MeasuredWay vips("vips copy in.heic out.jpg[Q=85]",
                      [&] { return timed(QStringLiteral("vips"), vipsArguments(photo)); });
     MeasuredWay pipe("decoder + converter without the run", [&] {
@@ -293,7 +293,7 @@ void batch(const QString &name, const QStringList &files, const BareConverter &c
     const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
     const bool heifDecWrites = heifDecWritesJpegOf(files.first());
     MeasuredWay run("conversion run, automatic converters", [&] { return runPass(files); });
-    MeasuredWay heifDec = perCore("xargs -P cores: heif-dec -q 85", QStringLiteral("heif-dec"), files,
+    MeasuredWay heifDec = perCore("xargs -P cores: heif-dec -q 85", HeicSupport::HeifDec, files,
                                   heifDecArguments, system);
     MeasuredWay vips =
         perCore("xargs -P cores: vips copy", QStringLiteral("vips"), files, vipsArguments, system);
@@ -346,7 +346,7 @@ bool makeDetailedHeic(const QString &path, QSize size)
     }
     file.close();
     const bool made = ConversionSupport::runs(
-        QStringLiteral("heif-enc"),
+        HeicSupport::HeifEnc,
         {QStringLiteral("-p"), QStringLiteral("preset=ultrafast"), frames, QStringLiteral("-o"), path});
     QFile::remove(frames);
     return made;
@@ -374,7 +374,7 @@ void largePhoto(const QString &folder)
     const double runMs = runPass({photo}, nullptr, PeakMemory);
     const qint64 runPeak = recordedPeak(record);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QUILLMOOR_PEAK_PROGRAM"), QStringLiteral("/usr/bin/heif-dec"));
+    environment.insert(QStringLiteral("QUILLMOOR_PEAK_PROGRAM"), HeicSupport::HeifDec);
     const double heifDecMs = timed(
         PeakMemory,
         {QStringLiteral("-q"), QStringLiteral("85"), photo, jpegBeside(photo, QStringLiteral("heifdec"))},
@@ -396,7 +396,7 @@ bool encoded(const QImage &picture, const QString &path, const QStringList &opti
 {
     const QString png = path + QStringLiteral(".png");
     return picture.save(png, "PNG") &&
-           timed(QStringLiteral("heif-enc"), options + QStringList{png, QStringLiteral("-o"), path}) >= 0;
+           timed(HeicSupport::HeifEnc, options + QStringList{png, QStringLiteral("-o"), path}) >= 0;
 }
 
 // The picture of the photo, written again by heif-enc as an 8-bit and as a 10-bit photo (one piece, no
@@ -406,7 +406,7 @@ QList<std::pair<QString, QString>> photosFrom(const QString &photo, const QStrin
     QList<std::pair<QString, QString>> photos = {
         {QStringLiteral("iPhone photo (4032x3024, Display P3, Exif, tiles)"), photo}};
     const QString png = folder + QStringLiteral("/picture.png");
-    if (timed(QStringLiteral("heif-dec"), {QStringLiteral("--quiet"), photo, png}) < 0)
+    if (timed(HeicSupport::HeifDec, {QStringLiteral("--quiet"), photo, png}) < 0)
         return photos;
     const QImage picture(png);
     const QStringList options = {QStringLiteral("-q"), QStringLiteral("80"), QStringLiteral("-p"),

@@ -32,7 +32,7 @@ int main(int argc, char *argv[])
     // About 100 KB of sample paths, as a very large Samples folder would give.
     QStringList paths;
     while (paths.join(QLatin1Char('|')).size() < 100 * 1024)
-        paths.append(QStringLiteral("/usr/lib/quillmoor/Samples/IMG_%1 Été 写真.heic")
+        paths.append(QStringLiteral("/usr/share/quillmoor/Samples/IMG_%1 Été 写真.heic")
                          .arg(paths.size(), 5, 10, QLatin1Char('0')));
     const QString record = paths.join(QLatin1Char('|'));
     const qsizetype bytes = record.toUtf8().size();

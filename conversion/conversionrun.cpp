@@ -18,6 +18,7 @@
 #include "foundation/texts.h"
 #include "foundation/windowpointer.h"
 #include "platform/eventpump.h"
+#include "platform/programfolders.h"
 #include "platform/shell.h"
 
 #include <QFileInfo>
@@ -93,7 +94,7 @@ ConversionRun::Job::~Job()
 }
 
 ConversionRun::ConversionRun(ConversionContext context)
-    : systemBitness(SystemBitness()), decoderProgram(PhotoDecoder::besideProgram()),
+    : systemBitness(SystemBitness()), decoderProgram(ProgramFolders::decoderProgram()),
       m_context(std::move(context))
 {
 }

@@ -4,7 +4,6 @@
 #include "conversion/conversiontexts.h"
 #include "conversion/runningprocess.h"
 
-#include <QFileInfo>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -53,16 +52,6 @@ PhotoDecoder::~PhotoDecoder()
 {
     closeControl();
     closeQuietly(m_pixels);
-}
-
-QString PhotoDecoder::besideProgram()
-{
-    // The executable's own folder, known before any application object exists.
-    const QFileInfo executable(QStringLiteral("/proc/self/exe"));
-    return executable.canonicalFilePath().isEmpty()
-               ? QString()
-               : QFileInfo(executable.canonicalFilePath()).absolutePath() +
-                     QStringLiteral("/quillmoor-decoder");
 }
 
 QString PhotoDecoder::libheifVersion(const QString &program)

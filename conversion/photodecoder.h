@@ -40,8 +40,6 @@ public:
     PhotoDecoder();
     ~PhotoDecoder();
 
-    // The program's own decoder, beside its executable.
-    static QString besideProgram();
     // The version of libheif the decoder reads photos with ("1.19.7"), asked of the decoder; "unknown" when
     // it does not answer.
     static QString libheifVersion(const QString &program);

@@ -134,8 +134,10 @@ int decode(const Arguments &arguments)
     OpenedPhoto photo(source);
     PhotoHeader header = PhotoHeaders::readPicture(photo.primary());
     header.pictureCount = uint32_t(std::max(photo.pictureCount(), 1));
+    // The photo's own mapping is no memory the decoding takes: the limit comes on top of it (how much
+    // of the heap is free already at this point depends on how libheif was linked).
     const uint64_t limit = memoryLimit(arguments, header.pixelCount());
-    Sandbox::limitAddressSpace(limit);
+    Sandbox::limitAddressSpace(limit > UINT64_MAX - source.size() ? UINT64_MAX : limit + source.size());
     photo.allowBlocksUpTo(limit);
     AllocationWatch::reportFaultsAfterFailedAllocations();
     PhotoHeaders::readMetadata(photo.primary(), header);

@@ -1,10 +1,9 @@
 # The Debian package: `cmake --build build --target package` makes build/quillmoor_<version>_amd64.deb
 # (CPack's DEB generator) from the install rules of every folder, under /usr.
 #
-# Depends: what dpkg-shlibdeps finds the executables linked against, and what it cannot see:
-# - libheif 1.18.2 or newer, which reads current iPhone photos (an HDR gain map), and its HEVC decoder,
-#   a plugin of its own from libheif 1.16 on;
-# - the converter's own packages. The program carries the converter copied from the build machine's
+# Depends: what dpkg-shlibdeps finds the executables linked against (the decoder carries libheif, with its
+# HEVC and AV1 decoders built in: it needs only Debian 12's libde265 and dav1d), and what it cannot see:
+# the converter's own packages. The program carries the converter copied from the build machine's
 #   ImageMagick (an embedded resource, not an ELF file of the package) and runs it against that
 #   ImageMagick's libraries and coder modules: the package that holds the converter, and the one that
 #   holds its HEIC coder (heic.so), at least in the version it was copied from.
@@ -54,8 +53,7 @@ function(quillmoor_converter_dependencies result_variable)
 endfunction()
 
 quillmoor_converter_dependencies(converter_dependencies)
-set(package_dependencies "libheif1 (>= 1.18.2)" libheif-plugin-libde265 ${converter_dependencies})
-list(JOIN package_dependencies ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+list(JOIN converter_dependencies ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 set(CPACK_GENERATOR DEB)
@@ -81,8 +79,9 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "convert, with the reason."
     ""
     "Each JPEG keeps its photo's colour profile, Exif and XMP data, and is"
-    "written whole or not at all. Current iPhone photos (with an HDR gain map)"
-    "need libheif 1.18.2 or newer.")
+    "written whole or not at all. Photos are read by a decoder process of"
+    "their own with libheif 1.19, so current iPhone photos (with an HDR gain"
+    "map) convert.")
 # Stripped executables; the control files with the modes Debian expects.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -1,7 +1,7 @@
 #!/bin/sh
-# Installs the build into a temporary prefix and checks what a Linux desktop expects of it: the program
-# folder with everything that sits beside the executable, the launcher, the desktop entry and the icons;
-# then starts the installed launcher (offscreen) with files and a folder on its command line.
+# Installs the build into a temporary prefix and checks what a Linux desktop expects of it: the program in
+# bin, its decoder in libexec/quillmoor, the files of dist/ in share/quillmoor, the desktop entry and the
+# icons; then starts the installed program (offscreen) with files and a folder on its command line.
 # Usage: test_install.sh <build folder> <source folder> <version>
 set -eu
 build=$1
@@ -15,14 +15,15 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-# The program folder holds the executable, the photo decoder it starts from there, and exactly the files
-# of dist/.
-[ -x "$prefix/lib/quillmoor/quillmoor" ] || fail "no executable in lib/quillmoor"
-"$prefix/lib/quillmoor/quillmoor-decoder" --version | grep -q '^[0-9]' || fail "no decoder in lib/quillmoor"
+# The program in bin, the photo decoder it starts in libexec/quillmoor, and exactly the files of dist/ in
+# share/quillmoor; nothing under lib.
+[ -x "$prefix/bin/quillmoor" ] || fail "no program in bin"
+[ "$(ls "$prefix/libexec/quillmoor")" = quillmoor-decoder ] || fail "libexec/quillmoor holds more than the decoder"
+"$prefix/libexec/quillmoor/quillmoor-decoder" --version | grep -q '^[0-9]' || fail "no decoder in libexec/quillmoor"
 (cd "$source/dist" && find . -type f ! -name .gitkeep | sort) >"$work/want"
-(cd "$prefix/lib/quillmoor" && find . -type f ! -path ./quillmoor ! -path ./quillmoor-decoder | sort) >"$work/got"
-diff "$work/want" "$work/got" || fail "lib/quillmoor does not hold the files of dist/"
-[ -x "$prefix/bin/quillmoor" ] || fail "no launcher in bin"
+(cd "$prefix/share/quillmoor" && find . -type f | sort) >"$work/got"
+diff "$work/want" "$work/got" || fail "share/quillmoor does not hold the files of dist/"
+[ ! -e "$prefix/lib/quillmoor" ] || fail "lib/quillmoor is still installed"
 
 entry=$prefix/share/applications/quillmoor.desktop
 desktop-file-validate "$entry" || fail "desktop entry does not validate"
@@ -34,10 +35,11 @@ for size in 16 32 48 64 128 256; do
 done
 [ -s "$prefix/share/icons/hicolor/scalable/apps/quillmoor.svg" ] || fail "no scalable icon"
 
-# Version, help, and a short usage message with status 2 for an unknown option; none needs a display.
+# Version, help, and a short usage message with status 2 for an unknown option; none needs a display. The
+# version names the libheif of the decoder in libexec/quillmoor (there is none beside bin/quillmoor).
 env -u DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/quillmoor" --version >"$work/out" || fail "--version failed"
 [ "$(head -n 1 "$work/out")" = "quillmoor $version" ] || fail "--version"
-sed -n 2p "$work/out" | grep -q '^libheif [0-9]' || fail "--version names no libheif"
+sed -n 2p "$work/out" | grep -q '^libheif [0-9]' || fail "--version names no libheif: $(cat "$work/out")"
 env -u DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/quillmoor" --help >"$work/out" 2>"$work/err" || fail "--help failed"
 head -n 1 "$work/out" | grep -q '^Usage: quillmoor' || fail "--help printed no usage"
 [ ! -s "$work/err" ] || fail "--help wrote to stderr: $(cat "$work/err")"
@@ -48,7 +50,7 @@ env -u DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/quillmoor" --no-such-option >"$wo
 grep -q '^Usage: quillmoor' "$work/err" || fail "unknown option printed no usage"
 
 # Two files (one relative, one by a name with spaces), a folder, a path that is not there and a pipe (which
-# would keep the converter waiting for ever); started through a symbolic link to the launcher, as from
+# would keep the converter waiting for ever); started through a symbolic link to the program, as from
 # ~/.local/bin.
 mkdir -p "$work/data/Trip/day 2" "$work/home" "$work/config" "$work/links"
 : >"$work/data/b c.HEIC"
@@ -71,6 +73,6 @@ diff "$work/expected" "$work/list" || fail "the list does not hold the paths in 
 grep -qx "not added: $work/data/missing.heic" "$work/err" || fail "the missing path was not named"
 grep -qx "not added: $work/data/pipe.heic" "$work/err" || fail "the pipe was not named"
 
-# The installed program found its sample photos beside itself and recorded them.
+# The installed program found its sample photos in share/quillmoor and recorded them.
 grep -q '^Snapshot=.' "$work/config/Tarnwick/Tarnwick.ini" || fail "no sample record"
 echo "installation ok"

@@ -3,7 +3,6 @@
 #include "sandboxtree.h"
 
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -15,20 +14,7 @@ const QString Here = QStringLiteral("/home/zoë/Pictures");
 
 QStringList arguments(const QStringList &rest)
 {
-    return QStringList{QStringLiteral("/usr/lib/quillmoor/quillmoor")} + rest;
-}
-
-// The version of the libheif that the embedded converter's HEIC coder loads, from the name of the file
-// the dynamic linker finds for it (libheif.so.1.19.7).
-// The version of the libheif that the decoder beside the program loads, read from the library's file name.
-QString decoderLibheifVersion()
-{
-    const QRegularExpression library(u"libheif\\.so\\.\\d+ => (\\S+)"_s);
-    const QString path =
-        library.match(ConversionSupport::outputOf(u"ldd"_s, {QStringLiteral(QUILLMOOR_DECODER_PATH)}))
-            .captured(1);
-    const QString fileName = QFileInfo(QFileInfo(path).canonicalFilePath()).fileName();
-    return fileName.startsWith(QLatin1String("libheif.so.")) ? fileName.mid(11) : QString();
+    return QStringList{QStringLiteral("/usr/bin/quillmoor")} + rest;
 }
 
 // Starts the program as the desktop does, with the paths given, in a sandbox of its own; what it lists
@@ -314,12 +300,11 @@ private slots:
             QVERIFY2(listing.errors.contains(errors), qPrintable(listing.errors));
     }
 
-    void versionNamesTheLibheifTheDecoderLoads()
+    // The libheif the build linked into the decoder (its own, or the system's), as the decoder reports it.
+    void versionNamesTheLibheifOfTheDecoder()
     {
-        const QString version = decoderLibheifVersion();
-        QVERIFY(!version.isEmpty());
         QCOMPARE(ConversionSupport::outputOf(QStringLiteral(QUILLMOOR_EXECUTABLE), {u"--version"_s}),
-                 QStringLiteral("quillmoor " QUILLMOOR_VERSION "\nlibheif %1\n").arg(version));
+                 QStringLiteral("quillmoor " QUILLMOOR_VERSION "\nlibheif " DECODER_LIBHEIF_VERSION "\n"));
     }
 
     void namesThePathsNotAddedOnce()

@@ -215,7 +215,7 @@ private slots:
         QVERIFY2(DecoderPipeline::convert(photo, 95, jpeg, &run), run.errorOutput.constData());
 
         const QString reference = path(u"reference.png"_s);
-        QVERIFY(ConversionSupport::runs(u"heif-dec"_s, {photo, reference}));
+        QVERIFY(ConversionSupport::runs(HeicSupport::HeifDec, {photo, reference}));
         const bool transparent = QImage(reference).hasAlphaChannel();
         const QSize size = QImageReader(reference).size();
         QCOMPARE(run.size(), (QList<quint32>{quint32(size.width()), quint32(size.height()), maxval,
@@ -236,8 +236,8 @@ private slots:
         const QString theirs = path(u"theirs85.jpg"_s);
         const QString lossless = path(u"lossless.png"_s);
         QVERIFY(DecoderPipeline::convert(photo, 85, ours));
-        QVERIFY(ConversionSupport::runs(u"heif-dec"_s, {u"-q"_s, u"85"_s, photo, theirs}));
-        QVERIFY(ConversionSupport::runs(u"heif-dec"_s, {photo, lossless}));
+        QVERIFY(ConversionSupport::runs(HeicSupport::HeifDec, {u"-q"_s, u"85"_s, photo, theirs}));
+        QVERIFY(ConversionSupport::runs(HeicSupport::HeifDec, {photo, lossless}));
         const double ourQuality = psnr(lossless, ours);
         const double theirQuality = psnr(lossless, theirs);
         QVERIFY2(ourQuality >= theirQuality - 0.3,

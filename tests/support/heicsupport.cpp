@@ -22,8 +22,7 @@ bool encode(const QImage &picture, const QString &path, const QStringList &optio
 {
     const QString png = path + QStringLiteral(".png");
     return picture.save(png, "PNG") &&
-           ConversionSupport::runs(QStringLiteral("heif-enc"),
-                                   options + QStringList{png, QStringLiteral("-o"), path}) &&
+           ConversionSupport::runs(HeifEnc, options + QStringList{png, QStringLiteral("-o"), path}) &&
            QFile::remove(png);
 }
 
@@ -173,9 +172,8 @@ bool makeGreyHeic(const QString &path, QSize size)
                                   .arg(size.height())
                                   .toLatin1();
     return TestFiles::writeFile(frames, header + QByteArray(lumaSize + lumaSize / 2, char(128))) &&
-           ConversionSupport::runs(QStringLiteral("heif-enc"),
-                                   {QStringLiteral("-p"), QStringLiteral("preset=ultrafast"), frames,
-                                    QStringLiteral("-o"), path}) &&
+           ConversionSupport::runs(HeifEnc, {QStringLiteral("-p"), QStringLiteral("preset=ultrafast"), frames,
+                                             QStringLiteral("-o"), path}) &&
            QFile::remove(frames);
 }
 

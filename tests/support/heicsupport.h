@@ -9,6 +9,10 @@
 // HEIC photos for the tests, and what the JPEGs made of them carry.
 namespace HeicSupport {
 
+// libheif's own programs, as the build makes them for the tests (not whichever are on the PATH).
+inline const QString HeifEnc = QStringLiteral(HEIF_ENC_PATH);
+inline const QString HeifDec = QStringLiteral(HEIF_DEC_PATH);
+
 // Writes the picture as a HEIC file with libheif's heif-enc (through a PNG beside it: heif-enc keeps the
 // PNG's colour profile, and its text "XML:com.adobe.xmp" as the XMP packet), with heif-enc's options.
 bool encode(const QImage &picture, const QString &path, const QStringList &options = {});
