@@ -17,6 +17,9 @@
 //   DONE  (empty) the header is complete
 // Then it reads one byte from the socket: "G" decodes the picture to descriptor 1; anything else or the
 // socket's end ends the decoder at once (the program waits for memory there, and may cancel).
+// After the pixels, the photo's gain map (decoder/gainmaprecords.h): GAIN and GMAP when it is kept, NOHD
+// (why not) when the photo has one that is not; none for a photo without one. The environment variable
+// QUILLMOOR_TEST_IGNORE_TONE_MAP=1 (for tests) makes it read an Apple map as if it had no tone-map item.
 // Exit status: 0 done (or not HEIF, or cancelled); 1 the photo cannot be read; 3 a limit was hit.
 //
 // Before decoding, it lowers its own address-space limit to memory-base + memory-per-pixel x pixels, and
@@ -25,6 +28,8 @@
 #include "decoder/allocationwatch.h"
 #include "decoder/channel.h"
 #include "decoder/failure.h"
+#include "decoder/gainmap.h"
+#include "decoder/gainmaprecords.h"
 #include "decoder/heifsource.h"
 #include "decoder/openedphoto.h"
 #include "decoder/photoheader.h"
@@ -124,6 +129,9 @@ int decode(const Arguments &arguments)
         return 0;
     Sandbox::startWatchdog(header.pixelCount());
     PixelWriter::write(photo.primary(), header);
+    const char *ignoreToneMap = std::getenv("QUILLMOOR_TEST_IGNORE_TONE_MAP");
+    GainMapRecords::send(GainMaps::read(photo.context(), photo.primary(), header,
+                                        ignoreToneMap && std::strcmp(ignoreToneMap, "1") == 0));
     return 0;
 }
 

@@ -20,6 +20,7 @@ public:
     explicit OpenedPhoto(HeifSource &source);
 
     const heif_image_handle *primary() const { return m_primary.get(); }
+    heif_context *context() const { return m_context.get(); }
 
 private:
     std::unique_ptr<heif_context, void (*)(heif_context *)> m_context;
