@@ -37,6 +37,11 @@ void ConversionFailures::addNumbered(int item, const QString &inputPath, const Q
     m_numbered.append({item, inputPath, outputPath});
 }
 
+void ConversionFailures::addNote(int item, const QString &inputPath, const QString &note)
+{
+    m_notes.append({item, inputPath, note});
+}
+
 QList<ConversionFailures::Entry> ConversionFailures::inListOrder(QList<Entry> entries)
 {
     std::stable_sort(entries.begin(), entries.end(),
@@ -95,6 +100,10 @@ QString ConversionFailures::details() const
         for (const Entry &numbered : inListOrder(m_numbered))
             lines.append(ConversionTexts::NumberedDetail.arg(numbered.inputPath, numbered.text));
     }
+    if (!m_notes.isEmpty() && !lines.isEmpty())
+        lines.append(QString());
+    for (const Entry &note : inListOrder(m_notes))
+        lines.append(withReason(note.inputPath, note.text));
     return lines.join(QLatin1Char('\n'));
 }
 

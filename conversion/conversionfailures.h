@@ -15,14 +15,16 @@ public:
     // A JPEG saved under a numbered name ("IMG_0001 (2).jpg") because this run had already written one of
     // the plain name.
     void addNumbered(int item, const QString &inputPath, const QString &outputPath);
+    // A JPEG saved with a note for the details ("HDR not kept: ...").
+    void addNote(int item, const QString &inputPath, const QString &note);
 
     // "Done." when nothing failed; otherwise "Done.", an empty line, "N of M files could not be converted:"
     // and one line per file, its name and reason (at most ten, then "and K more."); failing photos of the
     // same name also name their folders. The numbered JPEGs are told after that.
     QString doneMessage(int itemCount) const;
     // For the message's details, without repeating the message: every failing photo's full path with its
-    // reason, and every numbered JPEG's photo and the path it was saved as, under headings of their own;
-    // empty when there is neither.
+    // reason, and every numbered JPEG's photo and the path it was saved as, under headings of their own,
+    // then every noted photo with its note; empty when there is none of these.
     QString details() const;
 
     // The converter's reason for failing: the first line of its error output, without the program's name in
@@ -42,4 +44,5 @@ private:
 
     QList<Entry> m_failures;
     QList<Entry> m_numbered;
+    QList<Entry> m_notes;
 };

@@ -93,7 +93,7 @@ bool ConversionItem::update()
         }
         return false;
     case Stage::Converting:
-        if (process->hasEnded() && decoder->hasEnded()) {
+        if (process->hasEnded() && decoder->hasEnded() && !attachingHdr()) {
             end();
             return true;
         }
@@ -101,6 +101,24 @@ bool ConversionItem::update()
     case Stage::Ended:
         return false;
     }
+    return false;
+}
+
+bool ConversionItem::attachingHdr()
+{
+    if (!hdr || !failureReason().isEmpty())
+        return false;
+    if (!hdr->hasStarted()) {
+        // Whoever waits for its converter waits for the map's too.
+        hdr->onEnded = [this] {
+            if (process->onEnded)
+                process->onEnded();
+        };
+        return hdr->start(decoder->header());
+    }
+    if (hdr->isRunning())
+        return true;
+    hdr->attachTo(*output);
     return false;
 }
 

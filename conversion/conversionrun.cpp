@@ -255,6 +255,7 @@ void ConversionRun::chooseOutput(Job &job, ConversionItem &item)
     trap.step(152, [&] {
         item.quality = options.quality();
         item.keepFileDate = !options.keepFileDate || options.keepFileDate();
+        item.keepHdr = !options.keepHdr || options.keepHdr();
         item.argumentText = ArgumentText(item.inputPath, item.quality, item.outputPath);
         // A listed JPEG would be written over itself: re-encoded at the slider's quality, its original lost.
         if (isSameFile(item.inputPath, item.outputPath))
@@ -283,6 +284,8 @@ void ConversionRun::launch(Job &job, ConversionItem &item)
     const ProcessCommand command = commandFor(job, item, metadataArguments);
     if (onCommand)
         onCommand(command);
+    if (item.keepHdr && !item.isDirect())
+        item.hdr = std::make_unique<HdrAttachment>(command, job.folder->descriptor(), item.quality);
     item.process = std::make_unique<RunningProcess>();
     item.process->onEnded = [&job] { job.woken = true; };
     const bool started = item.process->start(command);
@@ -305,8 +308,9 @@ void ConversionRun::serve(Job &job)
             continue;
         if (item->stage == ConversionItem::Stage::Ready) {
             const qint64 pixels = item->decoder->header().pixelCount();
-            item->memoryNeed =
-                ConverterCapacity::memoryFor(pixels) + ConverterCapacity::decoderMemoryFor(pixels);
+            item->memoryNeed = ConverterCapacity::memoryFor(pixels) +
+                               ConverterCapacity::decoderMemoryFor(pixels) +
+                               (keepsHdr() ? ConverterCapacity::gainMapMemoryFor(pixels) : 0);
         } else if (item->stage == ConversionItem::Stage::Ended && item->process) {
             item->removeMetadata(*job.folder);
         }
@@ -352,6 +356,11 @@ void ConversionRun::startMore(Job &job)
     }
 }
 
+bool ConversionRun::keepsHdr() const
+{
+    return !m_context.options.keepHdr || m_context.options.keepHdr();
+}
+
 bool ConversionRun::hasRoomFor(const Job &job, const ConversionItem &item) const
 {
     int converting = 0;
@@ -394,6 +403,8 @@ void ConversionRun::finish(Job &job, ConversionItem &item)
         if (item.putInPlace(*job.names, &placed)) {
             if (placed != absolute(item.outputPath))
                 job.failures.addNumbered(item.index, item.inputPath, placed);
+            if (item.hdr && !item.hdr->note().isEmpty())
+                job.failures.addNote(item.index, item.inputPath, item.hdr->note());
             return;
         }
         reason = item.output->error();

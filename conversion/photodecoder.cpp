@@ -135,6 +135,7 @@ void PhotoDecoder::readHeader()
             continue;
         if (count < 0 && errno == EAGAIN)
             return;
+        const bool wasReady = headerReady();
         if (count <= 0 || !m_reader.feed(QByteArray(buffer, int(count)))) {
             // The decoder closed its end, or says what no decoder says: it is done talking either way.
             m_notifier->setEnabled(false);
@@ -142,7 +143,8 @@ void PhotoDecoder::readHeader()
                 m_process->kill();
             break;
         }
-        if (headerReady()) {
+        // After the header, the gain map's records come in while the decoder decodes.
+        if (headerReady() && !wasReady) {
             m_deadline->stop();
             if (onChange)
                 onChange();

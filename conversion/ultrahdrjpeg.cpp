@@ -14,6 +14,10 @@ constexpr quint8 App1 = 0xE1;
 constexpr quint8 App2 = 0xE2;
 const QByteArray XmpName = QByteArrayLiteral("http://ns.adobe.com/xap/1.0/\0");
 const QByteArray ExtendedXmpName = QByteArrayLiteral("http://ns.adobe.com/xmp/extension/\0");
+// The wrapper of a new XMP packet, as readers expect it.
+const QByteArray PacketBegin =
+    QByteArrayLiteral("<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>");
+const QByteArray PacketEnd = QByteArrayLiteral("<?xpacket end=\"w\"?>");
 const QByteArray MpfName = QByteArrayLiteral("MPF\0");
 const QByteArray IsoName = QByteArrayLiteral("urn:iso:std:iso:ts:21496:-1\0");
 const QByteArray RdfNamespace = QByteArrayLiteral("http://www.w3.org/1999/02/22-rdf-syntax-ns#");
@@ -48,13 +52,13 @@ QByteArray primaryDescription(qsizetype gainMapLength)
 
 QByteArray gainMapXmp(const GainMapMetadata &m)
 {
-    return XmpName + "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"" + RdfNamespace +
-           "\"><rdf:Description rdf:about=\"\" xmlns:hdrgm=\"" + GainMapNamespace +
+    return XmpName + PacketBegin + "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"" +
+           RdfNamespace + "\"><rdf:Description rdf:about=\"\" xmlns:hdrgm=\"" + GainMapNamespace +
            "\" hdrgm:Version=\"1.0\" hdrgm:GainMapMin=\"" + text(m.gainMapMin) + "\" hdrgm:GainMapMax=\"" +
            text(m.gainMapMax) + "\" hdrgm:Gamma=\"" + text(m.gamma) + "\" hdrgm:OffsetSDR=\"" +
            text(m.offsetSdr) + "\" hdrgm:OffsetHDR=\"" + text(m.offsetHdr) + "\" hdrgm:HDRCapacityMin=\"" +
            text(m.baseHeadroom) + "\" hdrgm:HDRCapacityMax=\"" + text(m.alternateHeadroom) +
-           "\" hdrgm:BaseRenditionIsHDR=\"False\"/></rdf:RDF></x:xmpmeta>";
+           "\" hdrgm:BaseRenditionIsHDR=\"False\"/></rdf:RDF></x:xmpmeta>" + PacketEnd;
 }
 
 // The photo's XMP packet with the gain-map description added inside its RDF; a new packet when it had
@@ -63,8 +67,8 @@ QByteArray mergedXmp(const QByteArray *packet, qsizetype gainMapLength)
 {
     const QByteArray description = primaryDescription(gainMapLength);
     if (!packet)
-        return XmpName + "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"" + RdfNamespace +
-               "\">" + description + "</rdf:RDF></x:xmpmeta>";
+        return XmpName + PacketBegin + "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"" +
+               RdfNamespace + "\">" + description + "</rdf:RDF></x:xmpmeta>" + PacketEnd;
     const qsizetype end = packet->lastIndexOf("</rdf:RDF>");
     if (end < 0 || !packet->contains("xmlns:rdf=\"" + RdfNamespace + "\"") ||
         packet->contains(GainMapNamespace) || packet->contains(ContainerNamespace))
