@@ -157,7 +157,7 @@ double timed(const QString &program, const QStringList &arguments,
 }
 
 // One conversion run of the files as the window starts it; its time in ms, or -1 when something failed.
-double runPass(const QStringList &files, double *longestDelayMs = nullptr)
+double runPass(const QStringList &files, double *longestDelayMs = nullptr, bool keepHdr = true)
 {
     FileList fileList;
     for (const QString &file : files)
@@ -170,6 +170,7 @@ double runPass(const QStringList &files, double *longestDelayMs = nullptr)
     // No --jobs and no Jobs setting: the run takes one converter per core.
     options.jobs = [] { return 0; };
     options.keepFileDate = [] { return true; };
+    options.keepHdr = [keepHdr] { return keepHdr; };
     QuietBar bar;
     WindowPointer pointer;
     ScriptedShell shell;
@@ -204,6 +205,12 @@ QStringList copies(const QString &photo, const QString &folder, int count)
     return files;
 }
 
+// The JPEG the run writes for the photo: beside it, of the same name.
+QString jpegOf(const QString &photo)
+{
+    return photo.left(photo.lastIndexOf(QLatin1Char('.'))) + QStringLiteral(".jpg");
+}
+
 QString jpegBeside(const QString &photo, const QString &tag)
 {
     return photo.left(photo.lastIndexOf(QLatin1Char('.'))) + QLatin1Char('-') + tag + QStringLiteral(".jpg");
@@ -226,14 +233,20 @@ struct Way
 void onePhoto(const QString &photo, const BareConverter &converter, int rounds)
 {
     Way run("conversion run (decoder + converter)");
+    Way sdr("the run with KeepHdr=False");
     Way pipe("decoder + converter without the run");
     Way convert("convert in.heic -quality 85 out.jpg");
     Way heifDec("heif-dec -q 85 in.heic out.jpg");
     Way decoder("the decoder alone, its pixels read");
     const QStringList single = {photo};
+    qint64 hdrBytes = 0;
+    qint64 sdrBytes = 0;
     runPass(single); // warms the files and the libraries
     for (int round = 0; round < rounds; ++round) {
         run.add(runPass(single));
+        hdrBytes = QFileInfo(jpegOf(photo)).size();
+        sdr.add(runPass(single, nullptr, false));
+        sdrBytes = QFileInfo(jpegOf(photo)).size();
         pipe.add(timed(DecodePipe,
                        {Decoder, converter.program(), photo, jpegBeside(photo, QStringLiteral("pipe"))},
                        converter.environment));
@@ -249,8 +262,10 @@ void onePhoto(const QString &photo, const BareConverter &converter, int rounds)
         decoder.add(clock.nsecsElapsed() / 1e6);
     }
     std::printf("One iPhone photo (4032x3024, Display P3, Exif), median of %d rounds:\n", rounds);
-    for (const Way *way : {&run, &pipe, &convert, &heifDec, &decoder})
+    for (const Way *way : {&run, &sdr, &pipe, &convert, &heifDec, &decoder})
         std::printf("  %-40s %8.1f ms%s\n", way->name, way->value(), way->failed ? "  (FAILED)" : "");
+    std::printf("  Ultra HDR / SDR alone: time %6.3f (target at most 1.25), size %6.3f (%lld / %lld bytes)\n",
+                run.value() / sdr.value(), double(hdrBytes) / double(sdrBytes), hdrBytes, sdrBytes);
     std::printf("  run / convert in.heic   %6.3f  (target at most 0.75)\n", run.value() / convert.value());
     std::printf("  run / heif-dec          %6.3f  (target at most 1.30)\n", run.value() / heifDec.value());
     std::printf("  without the run / convert in.heic %6.3f, / heif-dec %6.3f\n",

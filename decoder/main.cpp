@@ -49,6 +49,8 @@
 #include <string>
 #include <system_error>
 
+#include <unistd.h>
+
 namespace {
 
 struct Arguments
@@ -129,6 +131,8 @@ int decode(const Arguments &arguments)
         return 0;
     Sandbox::startWatchdog(header.pixelCount());
     PixelWriter::write(photo.primary(), header);
+    // The pixels are complete: the converter sees their end at once.
+    ::close(STDOUT_FILENO);
     const char *ignoreToneMap = std::getenv("QUILLMOOR_TEST_IGNORE_TONE_MAP");
     GainMapRecords::send(GainMaps::read(photo.context(), photo.primary(), header,
                                         ignoreToneMap && std::strcmp(ignoreToneMap, "1") == 0));

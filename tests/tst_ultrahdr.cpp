@@ -1,5 +1,9 @@
+#include "app/form1.h"
 #include "conversion/jpegsegments.h"
 #include "conversionrunfixture.h"
+#include "decoderpipeline.h"
+#include "formfixture.h"
+#include "foundation/settingsstore.h"
 #include "heicsupport.h"
 
 #include <libheif/heif.h>
@@ -7,6 +11,8 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QtEndian>
 #include <QtTest>
 
@@ -353,8 +359,8 @@ private slots:
         file.write(m_hdr.jpeg);
         file.close();
         QProcess exiftool;
-        exiftool.start(u"exiftool"_s, {u"-a"_s, u"-G1"_s, u"-s"_s, u"-warning"_s,
-                                       u"-MPF:all"_s, u"-XMP-hdrgm:all"_s, u"-XMP-GContainer:all"_s, path});
+        exiftool.start(u"exiftool"_s, {u"-a"_s, u"-G1"_s, u"-s"_s, u"-warning"_s, u"-MPF:all"_s,
+                                       u"-XMP-hdrgm:all"_s, u"-XMP-GContainer:all"_s, path});
         QVERIFY(exiftool.waitForFinished(60'000));
         const QString said =
             QString::fromUtf8(exiftool.readAllStandardOutput() + exiftool.readAllStandardError());
@@ -365,6 +371,129 @@ private slots:
                  qPrintable(said));
         QVERIFY2(said.contains(QRegularExpression(u"\\[XMP-hdrgm\\]\\s+Version\\s*: 1.0"_s)),
                  qPrintable(said));
+        // The photo's Exif and colour profile are the SDR JPEG's, as without HDR.
+        const auto tags = [](const QString &jpeg) {
+            QProcess reader;
+            reader.start(u"exiftool"_s,
+                         {u"-s3"_s, u"-Model"_s, u"-ProfileDescription"_s, u"-Orientation"_s, jpeg});
+            reader.waitForFinished(60'000);
+            return reader.readAllStandardOutput();
+        };
+        const QString sdrPath = m_sandbox.filePath(u"sdr.jpg"_s);
+        QFile sdr(sdrPath);
+        QVERIFY(sdr.open(QIODevice::WriteOnly));
+        sdr.write(m_sdr.jpeg);
+        sdr.close();
+        QVERIFY(tags(path).startsWith("iPhone 15 Pro\n"));
+        QCOMPARE(tags(path), tags(sdrPath));
+    }
+
+    void theDecoderSendsTheMapAfterThePixels_data()
+    {
+        QTest::addColumn<bool>("ignoreToneMap");
+        QTest::addColumn<char>("answer");
+        QTest::addColumn<QStringList>("tags");
+        QTest::addColumn<QByteArray>("gamma"); // its fraction, as sent
+        const QStringList header{u"SIZE"_s, u"ICCP"_s, u"EXIF"_s, u"DONE"_s};
+        QTest::newRow("tone-map item") << false << 'G' << header + QStringList{u"GAIN"_s, u"GMAP"_s}
+                                       << QByteArray::fromHex("000aec2c000f4240");
+        QTest::newRow("Apple map") << true << 'G' << header + QStringList{u"GAIN"_s, u"GMAP"_s}
+                                   << QByteArray::fromHex("0000000100000001");
+        QTest::newRow("not told to decode") << false << 'X' << header << QByteArray();
+    }
+
+    // The map comes after the pixels, upright (the photo is portrait), with the values that go with it.
+    void theDecoderSendsTheMapAfterThePixels()
+    {
+        QFETCH(bool, ignoreToneMap);
+        QFETCH(char, answer);
+        QFETCH(QStringList, tags);
+        QFETCH(QByteArray, gamma);
+        if (ignoreToneMap)
+            qputenv("QUILLMOOR_TEST_IGNORE_TONE_MAP", "1");
+        const DecoderRun run = DecoderPipeline::decode(m_photo, {}, answer);
+        qunsetenv("QUILLMOOR_TEST_IGNORE_TONE_MAP");
+        QCOMPARE(run.exitStatus, 0);
+        QCOMPARE(run.tags(), tags);
+        if (gamma.isEmpty())
+            return;
+        QCOMPARE(run.record("GAIN").size(), 56);
+        QCOMPARE(run.record("GAIN").mid(32, 8), gamma);
+        const QByteArray map = run.record("GMAP");
+        QCOMPARE(qFromBigEndian<quint32>(map.constData()), 1512u);
+        QCOMPARE(qFromBigEndian<quint32>(map.constData() + 4), 2016u);
+        QCOMPARE(map.size(), 8 + 1512 * 2016);
+    }
+
+    // The window reads the setting as each run starts: HDR unless the settings file says "False".
+    void theWindowKeepsHdrAsTheSettingSays_data()
+    {
+        QTest::addColumn<QString>("setting"); // null: absent
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("absent") << QString() << true;
+        QTest::newRow("True") << u"True"_s << true;
+        QTest::newRow("False") << u"False"_s << false;
+    }
+
+    void theWindowKeepsHdrAsTheSettingSays()
+    {
+        QFETCH(QString, setting);
+        QFETCH(bool, kept);
+        FormFixture fixture;
+        QVERIFY(QDir(fixture.path(QString())).mkpath(u"temp"_s));
+        EnvironmentGuard temp("TEMP", fixture.path(u"temp"_s).toLocal8Bit());
+        if (!setting.isNull())
+            fixture.settings->WriteSetting(SettingKey::KeepHdr, setting);
+        Form1 &form = fixture.load();
+        const QString photo = fixture.path(u"photo.heic"_s);
+        QVERIFY(QFile::copy(m_photo, photo));
+        form.fileList().Add(photo);
+        form.setOptionValue(form.Option2, true);
+        form.PushButton2->click();
+        QCOMPARE(fixture.shell.messageTexts(), QStringList{u"Done."_s});
+        QFile jpeg(fixture.path(u"photo.jpg"_s));
+        QVERIFY(jpeg.open(QIODevice::ReadOnly));
+        const QByteArray bytes = jpeg.readAll();
+        QCOMPARE(!picturesOf(bytes).map.isEmpty(), kept);
+        QCOMPARE(bytes.contains("hdr-gain-map"), kept);
+    }
+
+    void whateverFailsInTheHdrPartTheSdrJpegStays_data()
+    {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<QString>("details"); // empty: the map is kept
+        QTest::newRow("sound map") << QByteArray("kept") << QString();
+        QTest::newRow("the decoder could not use it")
+            << QByteArray("nohd") << u": HDR not kept: the gain map could not be decoded"_s;
+        QTest::newRow("a map record that does not add up")
+            << QByteArray("badsize") << u": HDR not kept: the gain map could not be read"_s;
+        QTest::newRow("a map without its values")
+            << QByteArray("nogain") << u": HDR not kept: the gain map could not be read"_s;
+    }
+
+    // A stand-in decoder sends the map records as the row says; the real converter writes the JPEGs.
+    void whateverFailsInTheHdrPartTheSdrJpegStays()
+    {
+        QFETCH(QByteArray, mode);
+        QFETCH(QString, details);
+        ConversionRunFixture fixture;
+        fixture.run->decoderProgram = QStringLiteral(FAKEDECODER_PATH);
+        const QString photo = fixture.path(u"stand-in.heic"_s);
+        QFile file(photo);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("hdrmap:" + mode + "\n");
+        file.close();
+        fixture.fileList.Add(photo);
+        fixture.run->start();
+
+        QCOMPARE(fixture.shell.messageTexts(), QStringList{u"Done."_s});
+        QCOMPARE(fixture.shell.messages.first().details, details.isEmpty() ? QString() : photo + details);
+        QFile jpeg(fixture.path(u"stand-in.jpg"_s));
+        QVERIFY(jpeg.open(QIODevice::ReadOnly));
+        const QByteArray bytes = jpeg.readAll();
+        QCOMPARE(QImage::fromData(bytes, "JPG").size(), QSize(64, 48));
+        QCOMPARE(!picturesOf(bytes).map.isEmpty(), details.isEmpty());
+        QCOMPARE(bytes.contains("hdr-gain-map"), details.isEmpty());
     }
 
     void aPhotoWithoutAMapHasNoIndex()
@@ -384,5 +513,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUltraHdr)
+QTEST_MAIN(TestUltraHdr)
 #include "tst_ultrahdr.moc"
