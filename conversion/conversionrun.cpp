@@ -295,7 +295,7 @@ void ConversionRun::launch(Job &job, ConversionItem &item)
         ::close(pixels);
     item.stage = ConversionItem::Stage::Converting;
     if (started && !item.isDirect())
-        item.decoder->go();
+        item.decoder->go(item.keepHdr);
     else
         item.decoder->cancel();
 }

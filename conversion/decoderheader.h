@@ -10,9 +10,9 @@
 // each a four-letter tag, a four-byte big-endian length and that many bytes: "NOTH" (the file is no HEIF
 // picture: the converter reads it itself), "SIZE" (width, height, the pixels' maximum value and whether the
 // photo had transparency, four big-endian numbers), "ICCP", "XMP " and "EXIF" (what the JPEG keeps), and
-// "DONE" once it waits to be told to decode. After the pixels come the photo's gain map, "GAIN" (seven
-// fractions, each a signed and an unsigned big-endian number) and "GMAP" (width, height, 8-bit samples),
-// or "NOHD" (why the photo's map is not kept).
+// "DONE" once it waits to be told to decode. After the pixels, when told "G", come the photo's gain map,
+// "GAIN" (seven fractions, each a signed and an unsigned big-endian number) and "GMAP" (width, height, 8-bit
+// samples), or "NOHD" (why the photo's map is not kept).
 struct DecoderHeader
 {
     bool notHeif = false;

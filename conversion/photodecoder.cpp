@@ -160,12 +160,12 @@ int PhotoDecoder::takePixels()
     return pixels;
 }
 
-void PhotoDecoder::go()
+void PhotoDecoder::go(bool withGainMap)
 {
     if (m_told || m_control < 0)
         return;
     m_told = true;
-    const char go = 'G';
+    const char go = withGainMap ? 'G' : 'S';
     if (::send(m_control, &go, 1, MSG_NOSIGNAL) != 1) {
         m_process->kill();
         return;

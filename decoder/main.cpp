@@ -15,12 +15,12 @@
 //   XMP   (with a trailing space) the XMP packet; absent when none
 //   EXIF  the Exif as a JPEG APP1 payload ("Exif\0\0", the TIFF data); absent when none
 //   DONE  (empty) the header is complete
-// Then it reads one byte from the socket: "G" decodes the picture to descriptor 1; anything else or the
-// socket's end ends the decoder at once (the program waits for memory there, and may cancel).
-// After the pixels, the photo's gain map (decoder/gainmaprecords.h): GAIN and GMAP when it is kept, NOHD
-// (why not) when the photo has one that is not; none for a photo without one. The environment variable
-// QUILLMOOR_TEST_IGNORE_TONE_MAP=1 (for tests) makes it read an Apple map as if it had no tone-map item.
-// Exit status: 0 done (or not HEIF, or cancelled); 1 the photo cannot be read; 3 a limit was hit.
+// Then it reads one byte from the socket: "G" decodes the picture to descriptor 1, "S" too; anything else
+// or the socket's end ends the decoder at once (the program waits for memory there, and may cancel).
+// After the pixels, with "G", the photo's gain map (decoder/gainmaprecords.h): GAIN and GMAP when it is
+// kept, NOHD (why not) when the photo has one that is not; none for a photo without one. The environment
+// variable QUILLMOOR_TEST_IGNORE_TONE_MAP=1 (for tests) makes it read an Apple map as if it had no tone-map
+// item. Exit status: 0 done (or not HEIF, or cancelled); 1 the photo cannot be read; 3 a limit was hit.
 //
 // Before decoding, it lowers its own address-space limit to memory-base + memory-per-pixel x pixels, and
 // it has shut itself off from the file system once libheif has loaded its codec plugins.
@@ -127,15 +127,20 @@ int decode(const Arguments &arguments)
     Sandbox::limitAddressSpace(memoryLimit(arguments, header.pixelCount()));
     AllocationWatch::reportFaultsAfterFailedAllocations();
     PhotoHeaders::readMetadata(photo.primary(), header);
-    if (!sendHeader(header) || !Channel::waitForGo())
+    if (!sendHeader(header))
+        return 0;
+    const char answer = Channel::waitForAnswer();
+    if (answer != 'G' && answer != 'S')
         return 0;
     Sandbox::startWatchdog(header.pixelCount());
     PixelWriter::write(photo.primary(), header);
     // The pixels are complete: the converter sees their end at once.
     ::close(STDOUT_FILENO);
-    const char *ignoreToneMap = std::getenv("QUILLMOOR_TEST_IGNORE_TONE_MAP");
-    GainMapRecords::send(GainMaps::read(photo.context(), photo.primary(), header,
-                                        ignoreToneMap && std::strcmp(ignoreToneMap, "1") == 0));
+    if (answer == 'G') {
+        const char *ignoreToneMap = std::getenv("QUILLMOOR_TEST_IGNORE_TONE_MAP");
+        GainMapRecords::send(GainMaps::read(photo.context(), photo.primary(), header,
+                                            ignoreToneMap && std::strcmp(ignoreToneMap, "1") == 0));
+    }
     return 0;
 }
 

@@ -399,6 +399,7 @@ private slots:
                                        << QByteArray::fromHex("000aec2c000f4240");
         QTest::newRow("Apple map") << true << 'G' << header + QStringList{u"GAIN"_s, u"GMAP"_s}
                                    << QByteArray::fromHex("0000000100000001");
+        QTest::newRow("told to decode the picture alone") << false << 'S' << header << QByteArray();
         QTest::newRow("not told to decode") << false << 'X' << header << QByteArray();
     }
 
@@ -415,6 +416,7 @@ private slots:
         qunsetenv("QUILLMOOR_TEST_IGNORE_TONE_MAP");
         QCOMPARE(run.exitStatus, 0);
         QCOMPARE(run.tags(), tags);
+        QCOMPARE(run.pixels.isEmpty(), answer == 'X');
         if (gamma.isEmpty())
             return;
         QCOMPARE(run.record("GAIN").size(), 56);

@@ -2,7 +2,8 @@
 // begins with "abort" makes it end by SIGABRT before it tells anything. One that begins with "hdrmap:" and
 // a mode is a 64x48 grey photo with a gain map of 32x24 that the stand-in sends after its pixels as the
 // mode says: "kept" (sound records), "nohd" (why the map is not kept), "badsize" (a map record whose size
-// does not add up), "nogain" (the map without its values). Any other file is no HEIF picture to it
+// does not add up), "nogain" (the map without its values); told "S", it sends no map. Any other file is no
+// HEIF picture to it
 // ("NOTH" on its control socket, descriptor 3), so the converter reads that file itself.
 #include <cstdint>
 #include <cstdlib>
@@ -65,12 +66,15 @@ int hdrPhoto(const std::string &mode)
     for (const uint32_t value : {Width, Height, 255u, 0u})
         append(size, value);
     char go = 0;
-    if (!record("SIZE", size) || !record("DONE", {}) || ::read(Control, &go, 1) != 1 || go != 'G')
+    if (!record("SIZE", size) || !record("DONE", {}) || ::read(Control, &go, 1) != 1 ||
+        (go != 'G' && go != 'S'))
         return 0;
     const std::string header = "P6\n" + std::to_string(Width) + " " + std::to_string(Height) + "\n255\n";
     if (!writeAll(STDOUT_FILENO, header + std::string(Width * Height * 3, char(100))))
         return 1;
     ::close(STDOUT_FILENO);
+    if (go == 'S')
+        return 0;
     if (mode == "nohd")
         return record("NOHD", "the gain map could not be decoded") ? 0 : 1;
     if (mode != "nogain" && !record("GAIN", gainValues()))
