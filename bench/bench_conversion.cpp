@@ -284,10 +284,13 @@ void batch(const QStringList &files, const BareConverter &converter, int rounds)
              {Decoder, converter.program(), file, jpegBeside(file, QStringLiteral("pipe"))})
             input += QFile::encodeName(argument) + '\0';
     }
+    // The bare loop writes SDR JPEGs: the run is compared with it writing them too, and shown with HDR.
     Way run("conversion run, one converter per core");
+    Way hdr("the same with KeepHdr (Ultra HDR JPEGs)");
     Way perCore("xargs -P cores: decoder + converter");
     for (int round = 0; round < rounds; ++round) {
-        run.add(runPass(files));
+        run.add(runPass(files, nullptr, false));
+        hdr.add(runPass(files));
         perCore.add(timed(QStringLiteral("xargs"),
                           {QStringLiteral("-0"), QStringLiteral("-n"), QStringLiteral("4"),
                            QStringLiteral("-P"), QString::number(cores), DecodePipe},
@@ -297,9 +300,10 @@ void batch(const QStringList &files, const BareConverter &converter, int rounds)
     runPass(files, &longestDelayMs);
     std::printf("A batch of %lld iPhone photos, %d usable cores, median of %d rounds:\n",
                 qlonglong(files.size()), cores, rounds);
-    for (const Way *way : {&run, &perCore})
+    for (const Way *way : {&run, &hdr, &perCore})
         std::printf("  %-40s %8.1f ms%s\n", way->name, way->value(), way->failed ? "  (FAILED)" : "");
     std::printf("  run / per-core loop     %6.3f  (target at most 1.10)\n", run.value() / perCore.value());
+    std::printf("  Ultra HDR / SDR alone   %6.3f  (target at most 1.25)\n", hdr.value() / run.value());
     std::printf("  longest stretch without event processing during the run: %.1f ms\n", longestDelayMs);
 }
 

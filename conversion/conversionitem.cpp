@@ -93,6 +93,7 @@ bool ConversionItem::update()
         }
         return false;
     case Stage::Converting:
+        startHdr();
         if (process->hasEnded() && decoder->hasEnded() && !attachingHdr()) {
             end();
             return true;
@@ -104,18 +105,24 @@ bool ConversionItem::update()
     return false;
 }
 
+void ConversionItem::startHdr()
+{
+    // The map's converter starts once the decoder has sent the map, beside the photo's converter.
+    if (!hdr || hdr->wasTried() || !decoder->hasEnded() || !decoder->failureReason().isEmpty() ||
+        (process->hasEnded() && !process->outcome().succeeded()))
+        return;
+    // Whoever waits for its converter waits for the map's too.
+    hdr->onEnded = [this] {
+        if (process->onEnded)
+            process->onEnded();
+    };
+    hdr->start(decoder->header());
+}
+
 bool ConversionItem::attachingHdr()
 {
-    if (!hdr || !failureReason().isEmpty())
+    if (!hdr || !hdr->hasStarted() || !failureReason().isEmpty())
         return false;
-    if (!hdr->hasStarted()) {
-        // Whoever waits for its converter waits for the map's too.
-        hdr->onEnded = [this] {
-            if (process->onEnded)
-                process->onEnded();
-        };
-        return hdr->start(decoder->header());
-    }
     if (hdr->isRunning())
         return true;
     hdr->attachTo(*output);

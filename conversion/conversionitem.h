@@ -86,7 +86,9 @@ struct ConversionItem
     void removeMetadata(const RunFolder &folder) const;
 
 private:
-    // Once its decoder and converter have ended well: starts or finishes attaching its gain map; true while
-    // that still runs.
+    // Starts its gain map's converter once its decoder has ended well.
+    void startHdr();
+    // Once its decoder and converter have ended well: finishes attaching its gain map; true while the map's
+    // converter still runs.
     bool attachingHdr();
 };

@@ -102,6 +102,7 @@ QByteArray HdrAttachment::pgm(quint32 width, quint32 height, const QByteArray &s
 
 bool HdrAttachment::start(const DecoderHeader &header)
 {
+    m_tried = true;
     if (!header.hasGainMap()) {
         if (header.photoHasGainMap)
             refuse(header.gainMapNotKept.isEmpty() ? ConversionTexts::GainMapNotRead : header.gainMapNotKept);

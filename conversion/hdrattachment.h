@@ -12,10 +12,10 @@ class PendingOutput;
 class RunningProcess;
 struct DecoderHeader;
 
-// Keeps a photo's HDR: once its SDR JPEG is written, the converter encodes the gain map the decoder sent
-// (as a grey PGM, at the photo's quality) into a JPEG of its own, and the two become one Ultra HDR JPEG in
-// the output's file. Whatever fails here leaves the SDR JPEG as it is, with a note for the details when
-// the photo had a map.
+// Keeps a photo's HDR: once the decoder has sent the gain map (after the pixels), the converter encodes it
+// (as a grey PGM, at the photo's quality) into a JPEG of its own beside the photo's converter, and once
+// both have ended the two JPEGs become one Ultra HDR JPEG in the output's file. Whatever fails here leaves
+// the SDR JPEG as it is, with a note for the details when the photo had a map.
 class HdrAttachment
 {
 public:
@@ -32,6 +32,8 @@ public:
     // Starts the map's converter when the decoder sent a map; false when there is nothing to attach
     // (note() says why when the photo had a map).
     bool start(const DecoderHeader &header);
+    // start() was called, whatever came of it.
+    bool wasTried() const { return m_tried; }
     bool hasStarted() const { return m_started; }
     bool isRunning() const;
     // Blocks until the map's converter has ended (the program's last moments).
@@ -56,6 +58,7 @@ private:
     int m_output = -1;
     GainMapMetadata m_metadata;
     std::unique_ptr<RunningProcess> m_process;
+    bool m_tried = false;
     bool m_started = false;
     QString m_note;
 };
