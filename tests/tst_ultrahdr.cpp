@@ -263,6 +263,8 @@ private slots:
             << QByteArray("nohd") << u": HDR not kept: the gain map could not be decoded"_s;
         QTest::newRow("a map record that does not add up")
             << QByteArray("badsize") << u": HDR not kept: the gain map could not be read"_s;
+        QTest::newRow("a map larger than the photo")
+            << QByteArray("toolarge") << u": HDR not kept: the gain map could not be read"_s;
         QTest::newRow("a map without its values")
             << QByteArray("nogain") << u": HDR not kept: the gain map could not be read"_s;
     }

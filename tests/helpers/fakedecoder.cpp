@@ -2,8 +2,8 @@
 // begins with "abort" makes it end by SIGABRT before it tells anything. One that begins with "hdrmap:" and
 // a mode is a 64x48 grey photo with a gain map of 32x24 that the stand-in sends after its pixels as the
 // mode says: "kept" (sound records), "nohd" (why the map is not kept), "badsize" (a map record whose size
-// does not add up), "nogain" (the map without its values); told "S", it sends no map. Any other file is no
-// HEIF picture to it
+// does not add up), "toolarge" (a map larger than the photo), "nogain" (the map without its values); told
+// "S", it sends no map. Any other file is no HEIF picture to it
 // ("NOTH" on its control socket, descriptor 3), so the converter reads that file itself.
 #include <cstdint>
 #include <cstdlib>
@@ -52,12 +52,13 @@ std::string gainValues()
     return values;
 }
 
-std::string mapRecord(uint32_t height)
+// A map record of the size given, with that many samples.
+std::string mapRecord(uint32_t width, uint32_t height, uint32_t samples)
 {
     std::string map;
-    append(map, MapWidth);
+    append(map, width);
     append(map, height);
-    return map + std::string(MapWidth * MapHeight, char(128));
+    return map + std::string(samples, char(128));
 }
 
 int hdrPhoto(const std::string &mode)
@@ -79,7 +80,12 @@ int hdrPhoto(const std::string &mode)
         return record("NOHD", "the gain map could not be decoded") ? 0 : 1;
     if (mode != "nogain" && !record("GAIN", gainValues()))
         return 1;
-    return record("GMAP", mapRecord(mode == "badsize" ? MapHeight + 1 : MapHeight)) ? 0 : 1;
+    if (mode == "toolarge")
+        return record("GMAP", mapRecord(2 * Width, 2 * Height, 4 * Width * Height)) ? 0 : 1;
+    return record("GMAP",
+                  mapRecord(MapWidth, mode == "badsize" ? MapHeight + 1 : MapHeight, MapWidth * MapHeight))
+               ? 0
+               : 1;
 }
 
 } // namespace
