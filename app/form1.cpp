@@ -267,6 +267,7 @@ void Form1::createConversionRun()
     options.quality = [this] { return Slider1->value(); };
     options.jobs = [this] { return converterJobs(); };
     options.keepFileDate = [this] { return keepsFileDate(); };
+    options.keepHdr = [this] { return keepsHdr(); };
     const ConverterResources &resources =
         m_context.converterResources ? *m_context.converterResources : embeddedResources;
     m_conversionRun = std::make_unique<ConversionRun>(ConversionContext{
@@ -287,9 +288,19 @@ int Form1::converterJobs() const
 
 bool Form1::keepsFileDate() const
 {
-    // Unreadable text keeps the photo's date, as the setting's default does.
+    return isSetOrUnreadable(SettingKey::KeepFileDate);
+}
+
+bool Form1::keepsHdr() const
+{
+    return isSetOrUnreadable(SettingKey::KeepHdr);
+}
+
+bool Form1::isSetOrUnreadable(SettingKey key) const
+{
+    // Unreadable text keeps what the setting's default ("True") keeps.
     try {
-        return SettingsStore::toBoolean(m_context.settings.ReadSetting(SettingKey::KeepFileDate));
+        return SettingsStore::toBoolean(m_context.settings.ReadSetting(key));
     } catch (const StepFailure &) {
         return true;
     }

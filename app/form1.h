@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+enum class SettingKey;
+
 class ConversionRun;
 class ConverterResources;
 class ListReorder;
@@ -134,6 +136,8 @@ private:
     void showQualityTitle();
     int converterJobs() const;
     bool keepsFileDate() const;
+    bool keepsHdr() const;
+    bool isSetOrUnreadable(SettingKey key) const;
     void showPointer(MousePointer value);
     bool clickOnEnter(QObject *watched, QEvent *event);
 

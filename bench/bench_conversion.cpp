@@ -141,7 +141,8 @@ struct BareConverter
 };
 
 // One conversion run of the files as the window starts it; its time in ms, or -1 when something failed.
-double runPass(const QStringList &files, double *longestDelayMs = nullptr, const QString &decoder = Decoder)
+double runPass(const QStringList &files, double *longestDelayMs = nullptr, const QString &decoder = Decoder,
+               bool keepHdr = true)
 {
     FileList fileList;
     for (const QString &file : files)
@@ -154,6 +155,7 @@ double runPass(const QStringList &files, double *longestDelayMs = nullptr, const
     // No --jobs and no Jobs setting: the run takes one converter per core.
     options.jobs = [] { return 0; };
     options.keepFileDate = [] { return true; };
+    options.keepHdr = [keepHdr] { return keepHdr; };
     QuietBar bar;
     WindowPointer pointer;
     ScriptedShell shell;
@@ -186,6 +188,12 @@ QStringList copies(const QString &photo, const QString &folder, int count)
         QFile::copy(photo, files.last());
     }
     return files;
+}
+
+// The JPEG the run writes for the photo: beside it, of the same name.
+QString jpegOf(const QString &photo)
+{
+    return photo.left(photo.lastIndexOf(QLatin1Char('.'))) + QStringLiteral(".jpg");
 }
 
 QString jpegBeside(const QString &photo, const QString &tag)
@@ -252,7 +260,19 @@ void onePhoto(const QString &name, const QString &photo, const BareConverter &co
 {
     const QStringList single = {photo};
     const bool heifDecWrites = heifDecWritesJpegOf(photo);
-    MeasuredWay run("conversion run (decoder + converter)", [&] { return runPass(single); });
+    const QString jpeg = ConversionRun::OutputPath(photo, false, QString());
+    qint64 hdrBytes = 0;
+    qint64 sdrBytes = 0;
+    MeasuredWay run("conversion run (decoder + converter)", [&] {
+        const double ms = runPass(single);
+        hdrBytes = QFileInfo(jpeg).size();
+        return ms;
+    });
+    MeasuredWay sdr("the run with KeepHdr=False", [&] {
+        const double ms = runPass(single, nullptr, Decoder, false);
+        sdrBytes = QFileInfo(jpeg).size();
+        return ms;
+    });
     MeasuredWay heifDec("heif-dec -q 85 in.heic out.jpg",
                         [&] { return timed(HeicSupport::HeifDec, heifDecArguments(photo)); });
     MeasuredWay vips("vips copy in.heic out.jpg[Q=85]",
@@ -275,10 +295,13 @@ void onePhoto(const QString &name, const QString &photo, const BareConverter &co
     if (!heifDecWrites)
         heifDec.skip();
     runPass(single); // warms the files and the libraries
-    measureRounds({&run, &heifDec, &vips, &pipe, &convert, &decoder}, rounds);
+    measureRounds({&sdr, &run, &heifDec, &vips, &pipe, &convert, &decoder}, rounds);
     std::printf("%s, one photo, median of %d rounds:\n", qPrintable(name), rounds);
-    for (const MeasuredWay *way : {&run, &heifDec, &vips, &pipe, &convert, &decoder})
+    for (const MeasuredWay *way : {&run, &sdr, &heifDec, &vips, &pipe, &convert, &decoder})
         way->print();
+    if (hdrBytes != sdrBytes)
+        std::printf("  Ultra HDR / SDR alone: time %6.3f (target at most 1.25), size %6.3f (%lld / %lld bytes)\n",
+                    run.value() / sdr.value(), double(hdrBytes) / double(sdrBytes), hdrBytes, sdrBytes);
     printRatio("heif-dec", run, heifDec, "  (target: wall at most 1.30)");
     printRatio("vips", run, vips, "");
     printRatio("convert in.heic", run, convert, "");
@@ -293,6 +316,9 @@ void batch(const QString &name, const QStringList &files, const BareConverter &c
     const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
     const bool heifDecWrites = heifDecWritesJpegOf(files.first());
     MeasuredWay run("conversion run, automatic converters", [&] { return runPass(files); });
+    // heif-dec, vips and the bare commands write SDR JPEGs: the run writing them too, beside.
+    MeasuredWay sdr("the same with KeepHdr=False",
+                    [&] { return runPass(files, nullptr, Decoder, false); });
     MeasuredWay heifDec = perCore("xargs -P cores: heif-dec -q 85", HeicSupport::HeifDec, files,
                                   heifDecArguments, system);
     MeasuredWay vips =
@@ -305,14 +331,16 @@ void batch(const QString &name, const QStringList &files, const BareConverter &c
         environment);
     if (!heifDecWrites)
         heifDec.skip();
-    measureRounds({&run, &heifDec, &vips, &pipe}, rounds);
+    measureRounds({&run, &sdr, &heifDec, &vips, &pipe}, rounds);
     double longestDelayMs = 0;
     runPass(files, &longestDelayMs);
     std::printf("%s, a batch of %lld, %d usable cores, median of %d rounds:\n", qPrintable(name),
                 qlonglong(files.size()), ConverterCapacity::usableCores(), rounds);
-    for (const MeasuredWay *way : {&run, &heifDec, &vips, &pipe})
+    for (const MeasuredWay *way : {&run, &sdr, &heifDec, &vips, &pipe})
         way->print();
+    printRatio("KeepHdr=False", run, sdr, "  (the HDR's cost; target: at most 1.25)");
     printRatio("heif-dec per core", run, heifDec, "  (target: wall at most 1.15)");
+    printRatio("heif-dec per core, SDR", sdr, heifDec, "");
     printRatio("vips per core", run, vips, "");
     printRatio("bare per core", run, pipe, "");
     std::printf("  longest stretch without event processing during the run: %.1f ms\n", longestDelayMs);

@@ -131,7 +131,8 @@ int main(int argc, char **argv)
     arguments.insert(arguments.end(), {"-quality", quality, "jpg:-"});
     const pid_t converting = start(arguments, notHeif ? photo : pixels[0], output, -1);
     ::close(pixels[0]);
-    if (!notHeif && ::send(control[0], "G", 1, MSG_NOSIGNAL) != 1)
+    // The picture alone ("S"): no gain map follows, which nobody here would read.
+    if (!notHeif && ::send(control[0], "S", 1, MSG_NOSIGNAL) != 1)
         return 1;
     const bool decoded = succeeded(decoding);
     const bool converted = succeeded(converting);

@@ -69,6 +69,11 @@ void ConversionFailures::addSeveralPictures(int item, const QString &inputPath, 
     m_severalPictures.append({item, inputPath, QString::number(pictureCount)});
 }
 
+void ConversionFailures::addNote(int item, const QString &inputPath, const QString &note)
+{
+    m_notes.append({item, inputPath, note});
+}
+
 QList<ConversionFailures::Entry> ConversionFailures::inListOrder(QList<Entry> entries)
 {
     std::stable_sort(entries.begin(), entries.end(),
@@ -170,6 +175,10 @@ QString ConversionFailures::details() const
     for (const Entry &file : inListOrder(m_severalPictures))
         severalPictures.append(ConversionTexts::SeveralPicturesDetail.arg(file.inputPath, file.text));
     appendSection(lines, ConversionTexts::SeveralPicturesHeading, severalPictures);
+    if (!m_notes.isEmpty() && !lines.isEmpty())
+        lines.append(QString());
+    for (const Entry &note : inListOrder(m_notes))
+        lines.append(withReason(note.inputPath, note.text));
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -22,6 +22,8 @@ public:
     // A photo converted from a file of several pictures (a burst, a collection, a stereo pair): its JPEG
     // shows the file's main picture, and the details say how many the file holds.
     void addSeveralPictures(int item, const QString &inputPath, int pictureCount);
+    // A JPEG saved with a note for the details ("HDR not kept: ...").
+    void addNote(int item, const QString &inputPath, const QString &note);
 
     // "Done." when nothing failed; otherwise "Done.", an empty line, "N of M files could not be converted:"
     // and one line per file, its name and reason (at most ten, then "and K more."); failing photos of the
@@ -30,8 +32,8 @@ public:
     QString doneMessage(int itemCount) const;
     // For the message's details, without repeating the message: every failing photo's full path with its
     // reason, every file not started, every numbered JPEG's photo and the path it was saved as, and every
-    // file of several pictures with how many it holds, under headings of their own; empty when there is
-    // none of them.
+    // file of several pictures with how many it holds, under headings of their own, then every noted photo
+    // with its note; empty when there is none of these.
     QString details() const;
 
     // The converter's reason for failing: the first line of its error output, without the program's name in
@@ -57,4 +59,5 @@ private:
     QList<Entry> m_numbered;
     QList<Entry> m_notStarted;
     QList<Entry> m_severalPictures; // the text: how many pictures the file holds
+    QList<Entry> m_notes;
 };

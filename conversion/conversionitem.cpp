@@ -128,7 +128,8 @@ bool ConversionItem::update()
         }
         return false;
     case Stage::Converting:
-        if (process->hasEnded() && decoder->hasEnded()) {
+        startHdr();
+        if (process->hasEnded() && decoder->hasEnded() && !attachingHdr()) {
             end();
             return true;
         }
@@ -136,6 +137,30 @@ bool ConversionItem::update()
     case Stage::Ended:
         return false;
     }
+    return false;
+}
+
+void ConversionItem::startHdr()
+{
+    // The map's converter starts once the decoder has sent the map, beside the photo's converter.
+    if (!hdr || hdr->wasTried() || !decoder->hasEnded() || !decoder->failureReason().isEmpty() ||
+        (process->hasEnded() && !process->outcome().succeeded()))
+        return;
+    // Whoever waits for its converter waits for the map's too.
+    hdr->onEnded = [this] {
+        if (process->onEnded)
+            process->onEnded();
+    };
+    hdr->start(decoder->header());
+}
+
+bool ConversionItem::attachingHdr()
+{
+    if (!hdr || !hdr->hasStarted() || !failureReason().isEmpty())
+        return false;
+    if (hdr->isRunning())
+        return true;
+    hdr->attachTo(*output);
     return false;
 }
 

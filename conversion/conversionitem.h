@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conversion/hdrattachment.h"
 #include "conversion/outputnames.h"
 #include "conversion/pendingoutput.h"
 #include "conversion/photodecoder.h"
@@ -38,6 +39,7 @@ struct ConversionItem
     QString argumentText;
     int quality = 0;
     bool keepFileDate = true;
+    bool keepHdr = true;
     Stage stage = Stage::Reading;
     // The photo's folder, held open for the item, and the photo opened in it by the program itself (kept
     // open until its converter has it), and its times.
@@ -53,6 +55,8 @@ struct ConversionItem
     std::unique_ptr<PhotoDecoder> decoder;
     std::unique_ptr<RunningProcess> process;
     std::unique_ptr<PendingOutput> output;
+    // Keeps the photo's HDR (the KeepHdr setting): set when its converter starts, run once it has ended.
+    std::unique_ptr<HdrAttachment> hdr;
 
     // Opens the photo's folder, then the photo in it without following a link and without blocking on a
     // pipe; false, with the refusal set, when it is no regular file or cannot be opened.
@@ -73,7 +77,8 @@ struct ConversionItem
     bool isRunning() const { return stage != Stage::Ended && (decoder || process); }
     // The converter reads the photo itself: it is no HEIF picture.
     bool isDirect() const { return decoder && decoder->header().notHeif; }
-    // The decoder failed, or both ended: moves the stage on; true when it changed.
+    // The decoder failed, or both ended (and its gain map was attached): moves the stage on; true when it
+    // changed.
     bool update();
     // How long it has taken so far, from its decoder's start; up to its end once it has ended.
     qint64 elapsed() const;
@@ -90,4 +95,11 @@ struct ConversionItem
     // put them into the JPEG. Throws StepFailure when a file cannot be written.
     QStringList writeMetadata(const RunFolder &folder) const;
     void removeMetadata(const RunFolder &folder) const;
+
+private:
+    // Starts its gain map's converter once its decoder has ended well.
+    void startHdr();
+    // Once its decoder and converter have ended well: finishes attaching its gain map; true while the map's
+    // converter still runs.
+    bool attachingHdr();
 };

@@ -305,6 +305,7 @@ bool ConversionRun::chooseOutput(Job &job, ConversionItem &item)
     trap.step(152, [&] {
         item.quality = options.quality();
         item.keepFileDate = !options.keepFileDate || options.keepFileDate();
+        item.keepHdr = !options.keepHdr || options.keepHdr();
         item.argumentText = ArgumentText(item.inputPath, item.quality, item.outputPath);
     });
     return !option1;
@@ -328,6 +329,8 @@ void ConversionRun::launch(Job &job, ConversionItem &item)
     const ProcessCommand command = commandFor(job, item, metadataArguments);
     if (onCommand)
         onCommand(command);
+    if (item.keepHdr && !item.isDirect())
+        item.hdr = std::make_unique<HdrAttachment>(command, job.folder->descriptor(), item.quality);
     item.process = std::make_unique<RunningProcess>();
     item.process->onEnded = [&job] { job.woken = true; };
     const bool started = item.process->start(command);
@@ -338,7 +341,7 @@ void ConversionRun::launch(Job &job, ConversionItem &item)
         ::close(pixels);
     item.stage = ConversionItem::Stage::Converting;
     if (started && !item.isDirect())
-        item.decoder->go();
+        item.decoder->go(item.keepHdr);
     else
         item.decoder->cancel();
 }
@@ -351,8 +354,9 @@ void ConversionRun::serve(Job &job)
             continue;
         if (item->stage == ConversionItem::Stage::Ready) {
             const qint64 pixels = item->decoder->header().pixelCount();
-            item->memoryNeed =
-                ConverterCapacity::memoryFor(pixels) + ConverterCapacity::decoderMemoryFor(pixels);
+            item->memoryNeed = ConverterCapacity::memoryFor(pixels) +
+                               ConverterCapacity::decoderMemoryFor(pixels) +
+                               (keepsHdr() ? ConverterCapacity::gainMapMemoryFor(pixels) : 0);
         } else if (item->stage == ConversionItem::Stage::Ended && item->process) {
             item->removeMetadata(*job.folder);
         }
@@ -396,6 +400,11 @@ void ConversionRun::startMore(Job &job)
         job.items.emplace(item.index, std::move(read));
         begin(job, item);
     }
+}
+
+bool ConversionRun::keepsHdr() const
+{
+    return !m_context.options.keepHdr || m_context.options.keepHdr();
 }
 
 bool ConversionRun::hasRoomFor(const Job &job, const ConversionItem &item) const
@@ -444,6 +453,8 @@ void ConversionRun::finish(Job &job, ConversionItem &item)
             if (item.decoder && item.decoder->header().pictureCount > 1)
                 job.failures.addSeveralPictures(item.index, item.inputPath,
                                                 int(item.decoder->header().pictureCount));
+            if (item.hdr && !item.hdr->note().isEmpty())
+                job.failures.addNote(item.index, item.inputPath, item.hdr->note());
             return;
         }
         reason = item.output->error();

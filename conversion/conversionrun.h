@@ -31,6 +31,8 @@ struct ConversionOptions
     std::function<int()> jobs;
     // Whether each JPEG keeps its photo's modification time (the KeepFileDate setting); yes when none given.
     std::function<bool()> keepFileDate;
+    // Whether a photo with a gain map becomes an Ultra HDR JPEG (the KeepHdr setting); yes when none given.
+    std::function<bool()> keepHdr;
 };
 
 // What a conversion run reaches of the window.
@@ -107,6 +109,7 @@ private:
     void launchReady(Job &job);
     void startMore(Job &job);
     bool hasRoomFor(const Job &job, const ConversionItem &item) const;
+    bool keepsHdr() const;
     void finish(Job &job, ConversionItem &item);
     ProcessCommand commandFor(const Job &job, const ConversionItem &item,
                               const QStringList &metadataArguments) const;

@@ -109,4 +109,16 @@ inline const QString ConverterNotStarted = QStringLiteral("the converter could n
 inline const QString ConverterFailed = QStringLiteral("the converter failed (exit code %1)");
 inline const QString PhotoNotOpened = QStringLiteral("the photo could not be opened: %1");
 
+// Why a photo's gain map was not kept (the JPEG then holds the SDR picture alone): "HDR not kept: ...".
+inline const QString HdrNotKept = QStringLiteral("HDR not kept: %1");
+inline const QString JpegNoStart = QStringLiteral("the JPEG does not begin with a start marker");
+inline const QString JpegCut = QStringLiteral("the JPEG is cut short");
+inline const QString JpegBadMarker = QStringLiteral("the JPEG has no segment marker at byte %1");
+inline const QString JpegAlreadyMultiPicture =
+    QStringLiteral("the JPEG already has a gain map or a picture index");
+inline const QString XmpNotExpected = QStringLiteral("the photo's XMP is not as expected");
+inline const QString XmpTooLarge = QStringLiteral("the photo's XMP is too large for one JPEG segment");
+inline const QString GainMapNotEncoded = QStringLiteral("the gain map could not be encoded: %1");
+inline const QString GainMapNotRead = QStringLiteral("the gain map could not be read");
+
 } // namespace ConversionTexts

@@ -11,6 +11,8 @@ namespace ConverterCapacity {
 
 namespace {
 
+constexpr qint64 GainMapBytesPerPixel = 2;
+
 constexpr qint64 BytesPerPixel = 8;
 constexpr qint64 ConverterBase = 64 * 1024 * 1024;
 // Chroma planes at up to 16 bits, and the RGB pixels at up to 16 bits a channel.
@@ -69,6 +71,13 @@ qint64 memoryFor(qint64 pixelCount)
 qint64 decoderMemoryFor(qint64 pixelCount)
 {
     return qMax<qint64>(0, pixelCount) * DecoderBytesPerPixel + DecoderBase;
+}
+
+qint64 gainMapMemoryFor(qint64 pixelCount)
+{
+    // A quarter of the pixels, about 7 bytes each between the decoder's planes and the program's copies,
+    // and the SDR and finished JPEGs read back (under a byte a pixel): 2 bytes a pixel of the photo.
+    return qMax<qint64>(0, pixelCount) * GainMapBytesPerPixel;
 }
 
 int converterSlots(int requested)

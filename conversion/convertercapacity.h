@@ -19,6 +19,9 @@ void setMemorySource(MemorySource source);
 qint64 memoryFor(qint64 pixelCount);
 // What the photo's decoder needs beside it: the decoded planes and the pixels it hands on.
 qint64 decoderMemoryFor(qint64 pixelCount);
+// What keeping a photo's HDR adds while its converter runs: its gain map (at most a quarter of its pixels,
+// one byte each) decoded by the decoder and held by the program, and the map's converter after it.
+qint64 gainMapMemoryFor(qint64 pixelCount);
 
 // The number of converters for a run: the requested number when it is 1 or more, else one per usable core.
 int converterSlots(int requested);

@@ -131,6 +131,7 @@ void PhotoDecoder::readHeader()
             continue;
         if (count < 0 && errno == EAGAIN)
             return;
+        const bool wasReady = headerReady();
         if (count <= 0 || !m_reader.feed(QByteArray(buffer, int(count)))) {
             // The decoder closed its end, or says what no decoder says: it is done talking either way.
             m_notifier->setEnabled(false);
@@ -138,7 +139,8 @@ void PhotoDecoder::readHeader()
                 m_process->kill();
             break;
         }
-        if (headerReady()) {
+        // After the header, the gain map's records come in while the decoder decodes.
+        if (headerReady() && !wasReady) {
             m_deadline->stop();
             if (onChange)
                 onChange();
@@ -154,12 +156,12 @@ int PhotoDecoder::takePixels()
     return pixels;
 }
 
-void PhotoDecoder::go()
+void PhotoDecoder::go(bool withGainMap)
 {
     if (m_told || m_control < 0)
         return;
     m_told = true;
-    const char go = 'G';
+    const char go = withGainMap ? 'G' : 'S';
     if (::send(m_control, &go, 1, MSG_NOSIGNAL) != 1) {
         m_process->kill();
         return;

@@ -58,8 +58,9 @@ public:
     // once the converter has it.
     int takePixels();
     int pixelsDescriptor() const { return m_pixels; }
-    // Tells the decoder to decode, or to leave without decoding.
-    void go();
+    // Tells the decoder to decode (and then to send the photo's gain map, when asked), or to leave
+    // without decoding.
+    void go(bool withGainMap = true);
     void cancel();
 
     bool hasEnded() const;

@@ -83,6 +83,11 @@ void finishAll()
         if (entry.item->decoder)
             entry.item->decoder->process().waitUntilEnded();
         finish(entry);
+        // Its gain map's converter starts only once both have ended.
+        if (!entry.done && entry.item->hdr) {
+            entry.item->hdr->waitUntilEnded();
+            finish(entry);
+        }
     }
     sweep();
 }

@@ -34,14 +34,14 @@ bool write(const char (&tag)[5], const std::vector<uint8_t> &payload)
     return writeAll(Descriptor, record.data(), record.size());
 }
 
-bool waitForGo()
+char waitForAnswer()
 {
     char answer = 0;
     ssize_t got;
     do
         got = ::read(Descriptor, &answer, 1);
     while (got < 0 && errno == EINTR);
-    return got == 1 && answer == 'G';
+    return got == 1 ? answer : 0;
 }
 
 } // namespace Channel

@@ -12,9 +12,10 @@ constexpr int Descriptor = 3;
 
 // Writes one record; false when the program is no longer listening.
 bool write(const char (&tag)[5], const std::vector<uint8_t> &payload = {});
-// Waits for the program's answer after the header: true for "G" (decode the picture); false for any
-// other byte or the socket's end (the conversion was cancelled, or the program is gone).
-bool waitForGo();
+// Waits for the program's answer after the header: "G" (decode the picture, then send its gain map),
+// "S" (decode the picture alone), any other byte, or 0 for the socket's end (the conversion was cancelled,
+// or the program is gone).
+char waitForAnswer();
 
 // Appends a number as 4 bytes, most significant first.
 void appendBigEndian(std::vector<uint8_t> &bytes, uint32_t value);

@@ -17,9 +17,12 @@
 //   PICS  one 4-byte big-endian number: how many pictures the file holds at its top level (a burst, a
 //         collection, a stereo pair), its main one among them; absent when it holds one
 //   DONE  (empty) the header is complete
-// Then it reads one byte from the socket: "G" decodes the picture to descriptor 1; anything else or the
-// socket's end ends the decoder at once (the program waits for memory there, and may cancel).
-// Exit status: 0 done (or not HEIF, or cancelled); 1 the photo cannot be read; 3 a limit was hit.
+// Then it reads one byte from the socket: "G" decodes the picture to descriptor 1, "S" too; anything else
+// or the socket's end ends the decoder at once (the program waits for memory there, and may cancel).
+// After the pixels, with "G", the photo's gain map (decoder/gainmaprecords.h): GAIN and GMAP when it is
+// kept, NOHD (why not) when the photo has one that is not; none for a photo without one. The environment
+// variable QUILLMOOR_TEST_IGNORE_TONE_MAP=1 (for tests) makes it read an Apple map as if it had no tone-map
+// item. Exit status: 0 done (or not HEIF, or cancelled); 1 the photo cannot be read; 3 a limit was hit.
 //
 // Before decoding, it lowers its own address-space limit to memory-base + memory-per-pixel x pixels, and
 // once libheif has loaded its codec plugins it has shut itself off from the file system (Landlock) and
@@ -29,6 +32,8 @@
 #include "decoder/channel.h"
 #include "decoder/escapeprobe.h"
 #include "decoder/failure.h"
+#include "decoder/gainmap.h"
+#include "decoder/gainmaprecords.h"
 #include "decoder/heifsource.h"
 #include "decoder/openedphoto.h"
 #include "decoder/photoheader.h"
@@ -49,6 +54,8 @@
 #include <optional>
 #include <string>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace {
 
@@ -142,10 +149,20 @@ int decode(const Arguments &arguments)
     AllocationWatch::reportFaultsAfterFailedAllocations();
     PhotoHeaders::readMetadata(photo.primary(), header);
     EscapeProbe::runIfAsked();
-    if (!sendHeader(header) || !Channel::waitForGo())
+    if (!sendHeader(header))
+        return 0;
+    const char answer = Channel::waitForAnswer();
+    if (answer != 'G' && answer != 'S')
         return 0;
     Sandbox::startWatchdog(header.pixelCount());
     PixelWriter::write(photo.primary(), header);
+    // The pixels are complete: the converter sees their end at once.
+    ::close(STDOUT_FILENO);
+    if (answer == 'G') {
+        const char *ignoreToneMap = std::getenv("QUILLMOOR_TEST_IGNORE_TONE_MAP");
+        GainMapRecords::send(GainMaps::read(photo.context(), photo.primary(), header,
+                                            ignoreToneMap && std::strcmp(ignoreToneMap, "1") == 0));
+    }
     return 0;
 }
 

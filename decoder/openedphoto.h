@@ -27,6 +27,7 @@ public:
     // Lets libheif allocate blocks up to the bytes given: its own default cap (512 MiB a block) refuses the
     // RGB picture of a 200-megapixel photo that the decoder's address-space limit, the real guard, allows.
     void allowBlocksUpTo(uint64_t bytes);
+    heif_context *context() const { return m_context.get(); }
 
 private:
     std::unique_ptr<heif_context, void (*)(heif_context *)> m_context;

@@ -36,6 +36,7 @@ constexpr KeyInfo Keys[] = {
     {SettingKey::Snapshot, "Snapshot", ""},
     {SettingKey::Jobs, "Jobs", ""},
     {SettingKey::KeepFileDate, "KeepFileDate", "True"},
+    {SettingKey::KeepHdr, "KeepHdr", "True"},
 };
 
 // info() finds a key's row by the key's number: every key has its row, in the order of the enum.
@@ -45,7 +46,7 @@ constexpr bool rowsInKeyOrder()
         if (static_cast<int>(Keys[i].key) != i)
             return false;
     }
-    return int(std::size(Keys)) == static_cast<int>(SettingKey::KeepFileDate) + 1;
+    return int(std::size(Keys)) == static_cast<int>(SettingKey::KeepHdr) + 1;
 }
 static_assert(rowsInKeyOrder(), "the key table must list every SettingKey once, in the enum's order");
 

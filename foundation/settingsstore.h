@@ -19,8 +19,9 @@ enum class SettingKey
     LastFolder,
     Extension,
     Snapshot,
-    Jobs,        // how many converters run at once; absent: one per core
-    KeepFileDate // "True": each JPEG keeps its photo's modification time
+    Jobs,         // how many converters run at once; absent: one per core
+    KeepFileDate, // "True": each JPEG keeps its photo's modification time
+    KeepHdr       // "True": a photo with a gain map becomes an Ultra HDR JPEG
 };
 
 // The per-user store of text values under the application name "Tarnwick" and the section "Quillmoor".

@@ -169,6 +169,8 @@ private slots:
     {
         ConversionRunFixture fixture(FakeConverter);
         fixture.jobs = 2;
+        // The photos' pictures alone: their gain maps would give the stand-in runs of their own.
+        fixture.keepHdr = false;
         fixture.addInput(QStringLiteral("c.heic"));
         fixture.addInput(QStringLiteral("d.heic"));
         const QString photo = HeicSupport::copyIphonePhoto(fixture.path(QString()));

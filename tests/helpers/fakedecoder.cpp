@@ -6,9 +6,14 @@
 //                  stops; gives up after 10 s and ends as if done
 //   die            as stall, but ends by SIGSEGV after part of the pixels
 //   hold <path>    makes <path>.waiting, and tells its header only once <path> exists (2 minutes at most)
+//   hdrmap:<mode>  a 64 x 48 grey photo with a 32 x 24 gain map that it sends after its pixels as the mode
+//                  says: "kept" (sound records), "nohd" (why the map is not kept), "badsize" (a map record
+//                  whose size does not add up), "toolarge" (a map larger than the photo), "nogain" (the map
+//                  without its values); told "S", it sends no map
 // Any other file is no HEIF picture to it ("NOTH" on its control socket, descriptor 3), so the converter
 // reads that file itself. Giving up after 10 s keeps a run whose time limits are missing from hanging.
 #include <chrono>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +29,14 @@ constexpr auto GiveUp = std::chrono::seconds(10);
 
 bool writeAll(int descriptor, const std::string &bytes)
 {
-    return ::write(descriptor, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(descriptor, bytes.data() + done, bytes.size() - done);
+        if (written <= 0)
+            return false;
+        done += size_t(written);
+    }
+    return true;
 }
 
 std::string bigEndian(unsigned value)
@@ -61,6 +73,50 @@ void hold(const std::string &release)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+bool send(const char (&tag)[5], const std::string &payload = std::string())
+{
+    return writeAll(Control, record(tag, payload));
+}
+
+// Headrooms 0 and 2, map 0 to 2, gamma 1, offsets 0: seven fractions, each a numerator and a denominator.
+std::string gainValues()
+{
+    std::string values;
+    for (const unsigned number : {0u, 1u, 2u, 1u, 0u, 1u, 2u, 1u, 1u, 1u, 0u, 1u, 0u, 1u})
+        values += bigEndian(number);
+    return values;
+}
+
+// A map record of the size given, with that many samples.
+std::string mapRecord(uint32_t width, uint32_t height, uint32_t samples)
+{
+    return bigEndian(width) + bigEndian(height) + std::string(samples, char(128));
+}
+
+int hdrPhoto(const std::string &mode)
+{
+    constexpr uint32_t Width = 64, Height = 48, MapWidth = 32, MapHeight = 24;
+    char go = 0;
+    if (!send("SIZE", bigEndian(Width) + bigEndian(Height) + bigEndian(255) + bigEndian(0)) || !send("DONE") ||
+        ::read(Control, &go, 1) != 1 || (go != 'G' && go != 'S'))
+        return 0;
+    const std::string header = "P6\n" + std::to_string(Width) + " " + std::to_string(Height) + "\n255\n";
+    if (!writeAll(STDOUT_FILENO, header + std::string(Width * Height * 3, char(100))))
+        return 1;
+    ::close(STDOUT_FILENO);
+    if (go == 'S')
+        return 0;
+    if (mode == "nohd")
+        return send("NOHD", "the gain map could not be decoded") ? 0 : 1;
+    if (mode != "nogain" && !send("GAIN", gainValues()))
+        return 1;
+    if (mode == "toolarge")
+        return send("GMAP", mapRecord(2 * Width, 2 * Height, 4 * Width * Height)) ? 0 : 1;
+    return send("GMAP", mapRecord(MapWidth, mode == "badsize" ? MapHeight + 1 : MapHeight, MapWidth * MapHeight))
+               ? 0
+               : 1;
+}
+
 } // namespace
 
 int main()
@@ -83,6 +139,8 @@ int main()
         std::this_thread::sleep_for(GiveUp);
         return 0;
     }
+    if (startsWith("hdrmap:"))
+        return hdrPhoto(content.substr(7, content.find('\n', 7) - 7));
     if (startsWith("hold "))
         hold(content.substr(5));
     return writeAll(Control, record("NOTH")) ? 0 : 1;

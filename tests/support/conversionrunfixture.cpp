@@ -22,6 +22,7 @@ ConversionRunFixture::ConversionRunFixture(const QString &converterFile)
     options.quality = [this] { return quality; };
     options.jobs = [this] { return jobs; };
     options.keepFileDate = [this] { return keepFileDate; };
+    options.keepHdr = [this] { return keepHdr; };
     run = std::make_unique<ConversionRun>(
         ConversionContext{fileList, options, bar, pointer, shell, report, *resources});
     run->decoderProgram = QStringLiteral(QUILLMOOR_DECODER_PATH);

@@ -26,6 +26,7 @@ struct ConversionRunFixture
     // Converters at once: one unless a test asks for more.
     int jobs = 1;
     bool keepFileDate = true;
+    bool keepHdr = true;
     RecordingProgressSink bar;
     WindowPointer pointer;
     ScriptedShell shell;

@@ -112,12 +112,29 @@ struct Decoder
         }
     }
 
+    // Answers the header; the socket stays open after "G" for the records that follow the pixels.
     void answer(char byte)
     {
         if (byte != 0)
             static_cast<void>(write(control, &byte, 1) == 1);
+        if (byte == 'G')
+            return;
         close(control);
         control = -1;
+    }
+
+    // Reads the records after the pixels (the gain map's) until the socket's end.
+    void readTrailer(DecoderRun &run) const
+    {
+        while (control >= 0) {
+            char head[8];
+            if (!readExactly(control, head, sizeof head))
+                return;
+            QByteArray payload(qsizetype(qFromBigEndian<quint32>(head + 4)), Qt::Uninitialized);
+            if (!readExactly(control, payload.data(), size_t(payload.size())))
+                return;
+            run.records.append({QByteArray(head, 4), payload});
+        }
     }
 
     void finish(DecoderRun &run)
@@ -200,6 +217,7 @@ DecoderRun decode(const QString &photo, const QStringList &arguments, char answe
         decoder.answer(answer);
     run.pixels = readToEnd(pixels[0]);
     close(pixels[0]);
+    decoder.readTrailer(run);
     decoder.finish(run);
     return run;
 }
@@ -211,6 +229,9 @@ bool convert(const QString &photo, int quality, const QString &jpeg, DecoderRun 
         *report = decode(photo, {}, 0);
     ConversionRunFixture fixture;
     fixture.quality = quality;
+    // The photo's own pictures and metadata as the decoder reports them: an iPhone photo's gain map is
+    // tst_ultrahdr's (exiftool 12.57's validation does not know its ISO record).
+    fixture.keepHdr = false;
     fixture.option1 = true;
     fixture.option2 = false;
     fixture.text1 = fixture.folder(QStringLiteral("out"));
