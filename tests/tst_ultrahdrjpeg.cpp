@@ -1,5 +1,6 @@
 #include "conversion/jpegsegments.h"
 #include "conversion/ultrahdrjpeg.h"
+#include "hdrrendition.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -7,10 +8,12 @@
 #include <QtTest>
 
 using Bytes = QByteArray;
+using HdrRendition::appPayloads;
+using HdrRendition::attribute;
+using HdrRendition::XmpName;
 
 namespace {
 
-const Bytes XmpName("http://ns.adobe.com/xap/1.0/\0", 29);
 const Bytes PhotoXmp = "<?xpacket begin=\"\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
                        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
                        "rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"4\"/>"
@@ -52,30 +55,9 @@ GainMapMetadata iphoneMetadata()
 }
 
 // The payloads of the APPn segments of a JPEG that begin with the name.
-QList<Bytes> appPayloads(const Bytes &jpeg, quint8 marker, const Bytes &name)
-{
-    JpegSegments parsed;
-    QList<Bytes> found;
-    if (!parsed.parse(jpeg, nullptr))
-        return found;
-    for (const JpegSegments::Segment &s : parsed.segments)
-        if (JpegSegments::isApp(s, marker, name))
-            found.append(s.payload.mid(name.size()));
-    return found;
-}
-
 quint32 at(const Bytes &bytes, qsizetype offset)
 {
     return qFromBigEndian<quint32>(bytes.constData() + offset);
-}
-
-QByteArray attribute(const Bytes &xmp, const Bytes &name)
-{
-    const qsizetype start = xmp.indexOf(name + "=\"");
-    if (start < 0)
-        return {};
-    const qsizetype from = start + name.size() + 2;
-    return xmp.mid(from, xmp.indexOf('"', from) - from);
 }
 
 } // namespace
