@@ -22,7 +22,6 @@ using MapOrientation::Size;
 const std::string NoStrength = "the gain map's strength is not given, or it brightens nothing";
 const std::string NotDecoded = "the gain map could not be decoded";
 const std::string OtherAspect = "the gain map's shape is not the photo's";
-constexpr int MaximumTransformations = 8;
 
 // The map's luma, 8 bits: the grey plane of a one-channel map, the Y plane of a three-channel one (whose
 // metadata has one channel). Limited-range samples are stretched to the full range.
@@ -62,26 +61,6 @@ bool lumaPlane(const heif_image_handle *handle, GainMap &map)
     return true;
 }
 
-// The photo's own rotations and mirrors, in its order.
-std::vector<MapOrientation::Transformation> photoTransformations(const heif_context *context,
-                                                                 heif_item_id photo)
-{
-    heif_property_id ids[MaximumTransformations] = {};
-    const int count = heif_item_get_transformation_properties(context, photo, ids, MaximumTransformations);
-    std::vector<MapOrientation::Transformation> steps;
-    for (int i = 0; i < count; ++i) {
-        const heif_item_property_type type = heif_item_get_property_type(context, photo, ids[i]);
-        if (type == heif_item_property_type_transform_rotation)
-            steps.push_back(
-                {heif_item_get_property_transform_rotation_ccw(context, photo, ids[i]), false, false});
-        else if (type == heif_item_property_type_transform_mirror)
-            steps.push_back({0, true,
-                             heif_item_get_property_transform_mirror(context, photo, ids[i]) ==
-                                 heif_transform_mirror_direction_vertical});
-    }
-    return steps;
-}
-
 bool orient(const heif_context *context, const heif_image_handle *primary, const PhotoHeader &header,
             GainMap &map)
 {
@@ -97,7 +76,7 @@ bool orient(const heif_context *context, const heif_image_handle *primary, const
         break;
     }
     map.samples = MapOrientation::transformed(
-        map.samples, size, photoTransformations(context, heif_image_handle_get_item_id(primary)));
+        map.samples, size, Orientation::ofItem(context, heif_image_handle_get_item_id(primary)));
     map.width = size.width;
     map.height = size.height;
     return true;

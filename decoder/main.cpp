@@ -155,7 +155,7 @@ int decode(const Arguments &arguments)
     if (answer != 'G' && answer != 'S')
         return 0;
     Sandbox::startWatchdog(header.pixelCount());
-    PixelWriter::write(photo.primary(), header);
+    PixelWriter::write(photo.context(), photo.primary(), header);
     // The pixels are complete: the converter sees their end at once.
     ::close(STDOUT_FILENO);
     if (answer == 'G') {

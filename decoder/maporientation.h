@@ -1,5 +1,7 @@
 #pragma once
 
+#include "decoder/orientation.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -8,20 +10,8 @@
 // then gets the photo's rotation and mirror, in the photo's order.
 namespace MapOrientation {
 
-struct Size
-{
-    uint32_t width = 0;
-    uint32_t height = 0;
-};
-
-// One of the photo's transformations: a rotation counter-clockwise by 90, 180 or 270 degrees, or a
-// mirror (about the vertical axis: left and right swap; else top and bottom).
-struct Transformation
-{
-    int rotationCcw = 0;
-    bool mirror = false;
-    bool mirrorVertical = false;
-};
+using Size = Orientation::Size;
+using Transformation = Orientation::Transformation;
 
 enum class Placement
 {

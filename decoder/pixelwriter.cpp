@@ -3,6 +3,7 @@
 #include "decoder/channel.h"
 #include "decoder/heiferror.h"
 #include "decoder/photoheader.h"
+#include "decoder/tiledpixels.h"
 
 #include <libheif/heif.h>
 
@@ -17,12 +18,6 @@ constexpr int PixelDescriptor = 1;
 
 using ImagePointer = std::unique_ptr<heif_image, decltype(&heif_image_release)>;
 using OptionsPointer = std::unique_ptr<heif_decoding_options, decltype(&heif_decoding_options_free)>;
-
-void send(const void *data, size_t size)
-{
-    if (!writeAll(PixelDescriptor, data, size))
-        throw Failure{Failure::Unreadable, "the converter stopped reading the picture"};
-}
 
 ImagePointer decoded(const heif_image_handle *primary, const PhotoHeader &header)
 {
@@ -111,17 +106,30 @@ private:
 
 namespace PixelWriter {
 
-void write(const heif_image_handle *primary, const PhotoHeader &header)
+void send(const void *data, size_t size)
 {
+    if (!writeAll(PixelDescriptor, data, size))
+        throw Failure{Failure::Unreadable, "the converter stopped reading the picture"};
+}
+
+void sendPpmHeader(const PhotoHeader &header)
+{
+    const std::string start = "P6\n" + std::to_string(header.width) + ' ' + std::to_string(header.height) +
+                              '\n' + std::to_string(header.maxval()) + '\n';
+    send(start.data(), start.size());
+}
+
+void write(const heif_context *context, const heif_image_handle *primary, const PhotoHeader &header)
+{
+    if (TiledPixels::write(context, primary, header))
+        return;
     const ImagePointer image = decoded(primary, header);
     int stride = 0;
     const uint8_t *plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     if (!plane || uint32_t(heif_image_get_width(image.get(), heif_channel_interleaved)) != header.width ||
         uint32_t(heif_image_get_height(image.get(), heif_channel_interleaved)) != header.height)
         throw Failure{Failure::Unreadable, "libheif decoded the photo at a size other than its own"};
-    const std::string start = "P6\n" + std::to_string(header.width) + ' ' + std::to_string(header.height) +
-                              '\n' + std::to_string(header.maxval()) + '\n';
-    send(start.data(), start.size());
+    sendPpmHeader(header);
     RowConverter rows(image.get(), header);
     const size_t rowSize = size_t(header.width) * 3 * (header.bitDepth > 8 ? 2 : 1);
     // Rows that follow each other without padding go in one write: the pipe takes them a megabyte at a time.

@@ -3,6 +3,7 @@
 #include "exifsupport.h"
 #include "heicsupport.h"
 #include "testfiles.h"
+#include "tiledheic.h"
 
 #include <QColorSpace>
 #include <QImageReader>
@@ -94,10 +95,10 @@ private:
         return isNumber ? decibels : -1;
     }
 
-    // The PPM the decoder writes for an 8-bit picture of the size.
-    static QByteArray ppmHeader(QSize size)
+    // The PPM the decoder writes for a picture of the size (8-bit unless a larger maxval is given).
+    static QByteArray ppmHeader(QSize size, quint32 maxval = 255)
     {
-        return u"P6\n%1 %2\n255\n"_s.arg(size.width()).arg(size.height()).toLatin1();
+        return u"P6\n%1 %2\n%3\n"_s.arg(size.width()).arg(size.height()).arg(maxval).toLatin1();
     }
     static qsizetype ppmSize(QSize size)
     {
@@ -242,6 +243,70 @@ private slots:
         const double theirQuality = psnr(lossless, theirs);
         QVERIFY2(ourQuality >= theirQuality - 0.3,
                  qPrintable(u"%1 dB, heif-dec %2 dB"_s.arg(ourQuality).arg(theirQuality)));
+    }
+
+    void aTiledPhotoHasLibheifsOwnPixels_data()
+    {
+        QTest::addColumn<QString>("transformations"); // property boxes and their values, in order
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("deep");
+        // Tiles of 64x64 over 200x136: the last column and row of tiles lie partly outside.
+        const QSize size(200, 136);
+        QTest::newRow("upright") << QString() << size << false;
+        QTest::newRow("a quarter turn") << u"irot1"_s << size << false;
+        QTest::newRow("a half turn") << u"irot2"_s << size << false;
+        QTest::newRow("three quarter turns, as a phone held upright writes") << u"irot3"_s << size << false;
+        QTest::newRow("mirror, libheif's horizontal") << u"imir1"_s << size << false;
+        QTest::newRow("mirror, libheif's vertical") << u"imir0"_s << size << false;
+        QTest::newRow("turned, then mirrored") << u"irot3 imir1"_s << size << false;
+        QTest::newRow("mirrored, then turned") << u"imir0 irot1"_s << size << false;
+        QTest::newRow("10-bit 4:4:4, turned") << u"irot1"_s << size << true;
+        // An odd size of 4:2:0 chroma: libheif turns a converted picture, and the decoder lets it.
+        QTest::newRow("odd size, turned") << u"irot3"_s << QSize(199, 135) << false;
+        QTest::newRow("iPhone: tiles, turned") << u"iphone"_s << QSize() << false;
+    }
+
+    // A photo made of tiles, turned and mirrored in any way, gives exactly the pixels libheif gives when it
+    // decodes the picture whole and applies the transformations itself.
+    void aTiledPhotoHasLibheifsOwnPixels()
+    {
+        QFETCH(QString, transformations);
+        QFETCH(QSize, size);
+        QFETCH(bool, deep);
+        QString photo = path(u"tiled.heic"_s);
+        if (transformations == QLatin1String("iphone")) {
+            photo = HeicSupport::iphonePhotoFixture();
+        } else {
+            QList<TiledHeic::Transformation> steps;
+            for (const QString &step : transformations.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                steps.append({step.left(4).toLatin1(), quint8(step.mid(4).toInt())});
+            QVERIFY(TiledHeic::encode(deep ? deepPicture(size, false) : HeicSupport::testPicture(size), photo,
+                                      QSize(64, 64), steps,
+                                      deep ? TiledHeic::Depth::TenBit444 : TiledHeic::Depth::EightBit420));
+        }
+        const QByteArray expected = TiledHeic::libheifPixels(photo);
+        QVERIFY(!expected.isEmpty());
+        const DecoderRun run = DecoderPipeline::decode(photo);
+        QCOMPARE(run.exitStatus, 0);
+        const QList<quint32> header = run.size();
+        const QByteArray start = ppmHeader(QSize(int(header.value(0)), int(header.value(1))), header.value(2));
+        QVERIFY(run.pixels.startsWith(start));
+        QCOMPARE(run.pixels.size(), start.size() + expected.size());
+        QVERIFY2(run.pixels.mid(start.size()) == expected, "the decoder's pixels differ from libheif's");
+    }
+
+    // A tiled photo cut short in its tiles' data ends with libheif's reason once the tiles before the cut
+    // are written, and the decoding threads end with it.
+    void aTiledPhotoCutShortEndsWithLibheifsReason()
+    {
+        const QString photo = path(u"cut.heic"_s);
+        const QByteArray whole = TestFiles::readFile(HeicSupport::iphonePhotoFixture());
+        QVERIFY(TestFiles::writeFile(photo, whole.left(whole.size() * 3 / 5)));
+        const DecoderRun run = DecoderPipeline::decode(photo);
+        QCOMPARE(run.signal, 0);
+        QCOMPARE(run.exitStatus, 1);
+        QVERIFY2(run.errorOutput.count('\n') == 1, run.errorOutput.constData());
+        QVERIFY(run.pixels.size() < 3024 * 4032 * 3);
     }
 
     void theExifComesBackWholeAndSound_data()

@@ -204,8 +204,9 @@ private slots:
         fixture.fileList.Add(photo);
         QVERIFY(ConversionSupport::makePicture(fixture.path(QStringLiteral("next.png")), QSize(40, 30)));
         fixture.fileList.Add(fixture.path(QStringLiteral("next.png")));
-        // Far less than the 12 megapixels need: the decoder's libraries fit, the picture does not.
-        fixture.run->decoderLimits.baseBytes = 64 * 1024 * 1024;
+        // Far less than the decoding needs, even of a photo of tiles, which holds two lines of its tiles
+        // at most (about 40 MB of address space for this one, the decoder's libraries included).
+        fixture.run->decoderLimits.baseBytes = 24 * 1024 * 1024;
         fixture.run->decoderLimits.bytesPerPixel = 0;
         const qint64 before = residentBytes();
         fixture.run->start();
