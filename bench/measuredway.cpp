@@ -77,9 +77,11 @@ void MeasuredWay::print() const
 
 void measureRounds(const QList<MeasuredWay *> &ways, int rounds)
 {
+    // Each round starts with another way, so that no way always follows the same one (the memory and
+    // caches another way leaves behind).
     for (int round = 0; round < rounds; ++round) {
-        for (MeasuredWay *way : ways)
-            way->measure();
+        for (qsizetype i = 0; i < ways.size(); ++i)
+            ways.at((round + i) % ways.size())->measure();
     }
 }
 
