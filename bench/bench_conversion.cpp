@@ -190,12 +190,6 @@ QStringList copies(const QString &photo, const QString &folder, int count)
     return files;
 }
 
-// The JPEG the run writes for the photo: beside it, of the same name.
-QString jpegOf(const QString &photo)
-{
-    return photo.left(photo.lastIndexOf(QLatin1Char('.'))) + QStringLiteral(".jpg");
-}
-
 QString jpegBeside(const QString &photo, const QString &tag)
 {
     return photo.left(photo.lastIndexOf(QLatin1Char('.'))) + QLatin1Char('-') + tag + QStringLiteral(".jpg");

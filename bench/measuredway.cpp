@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
 #include <utility>
 
 #include <sys/resource.h>
@@ -77,11 +78,15 @@ void MeasuredWay::print() const
 
 void measureRounds(const QList<MeasuredWay *> &ways, int rounds)
 {
-    // Each round starts with another way, so that no way always follows the same one (the memory and
-    // caches another way leaves behind).
+    // Each round in another order (the same from run to run), so that no way always follows the same one:
+    // what one way leaves behind (freed memory that a virtual machine hands back to its host, and must
+    // fetch again for the next) would otherwise always weigh on the same next way.
+    std::mt19937 shuffler(2026);
+    QList<MeasuredWay *> order = ways;
     for (int round = 0; round < rounds; ++round) {
-        for (qsizetype i = 0; i < ways.size(); ++i)
-            ways.at((round + i) % ways.size())->measure();
+        std::shuffle(order.begin(), order.end(), shuffler);
+        for (MeasuredWay *way : order)
+            way->measure();
     }
 }
 

@@ -46,7 +46,7 @@ private:
     bool m_skipped = false;
 };
 
-// Every way once a round, alternating, for the rounds given.
+// Every way once a round, each round in another order, for the rounds given.
 void measureRounds(const QList<MeasuredWay *> &ways, int rounds);
 
 // The files through the program one per usable core, as "xargs -0 -n N -P cores program": N the number

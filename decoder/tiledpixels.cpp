@@ -294,7 +294,8 @@ bool write(const heif_context *context, const heif_image_handle *primary, const 
     const size_t rowBytes = size_t(header.width) * layout->pixelBytes;
     const uint32_t lineExtent = layout->linesAreColumns ? layout->tiling.tile_width : layout->tiling.tile_height;
     const uint32_t storedExtent = layout->linesAreColumns ? layout->tiling.image_width : layout->tiling.image_height;
-    std::vector<uint8_t> band(rowBytes * lineExtent);
+    // A tile may reach past the picture (a grid of one column or row): the band holds the picture's rows.
+    std::vector<uint8_t> band(rowBytes * std::min(lineExtent, storedExtent));
     TileQueue queue(primary, *layout);
     uint32_t y = 0;
     for (uint32_t line = 0; line < layout->lineCount; ++line) {
