@@ -294,8 +294,9 @@ void onePhoto(const QString &name, const QString &photo, const BareConverter &co
     for (const MeasuredWay *way : {&run, &sdr, &heifDec, &vips, &pipe, &convert, &decoder})
         way->print();
     if (hdrBytes != sdrBytes)
-        std::printf("  Ultra HDR / SDR alone: time %6.3f (target at most 1.25), size %6.3f (%lld / %lld bytes)\n",
-                    run.value() / sdr.value(), double(hdrBytes) / double(sdrBytes), hdrBytes, sdrBytes);
+        std::printf(
+            "  Ultra HDR / SDR alone: time %6.3f (target at most 1.25), size %6.3f (%lld / %lld bytes)\n",
+            run.value() / sdr.value(), double(hdrBytes) / double(sdrBytes), hdrBytes, sdrBytes);
     printRatio("heif-dec", run, heifDec, "  (target: wall at most 1.30)");
     printRatio("vips", run, vips, "");
     printRatio("convert in.heic", run, convert, "");
@@ -311,10 +312,9 @@ void batch(const QString &name, const QStringList &files, const BareConverter &c
     const bool heifDecWrites = heifDecWritesJpegOf(files.first());
     MeasuredWay run("conversion run, automatic converters", [&] { return runPass(files); });
     // heif-dec, vips and the bare commands write SDR JPEGs: the run writing them too, beside.
-    MeasuredWay sdr("the same with KeepHdr=False",
-                    [&] { return runPass(files, nullptr, Decoder, false); });
-    MeasuredWay heifDec = perCore("xargs -P cores: heif-dec -q 85", HeicSupport::HeifDec, files,
-                                  heifDecArguments, system);
+    MeasuredWay sdr("the same with KeepHdr=False", [&] { return runPass(files, nullptr, Decoder, false); });
+    MeasuredWay heifDec =
+        perCore("xargs -P cores: heif-dec -q 85", HeicSupport::HeifDec, files, heifDecArguments, system);
     MeasuredWay vips =
         perCore("xargs -P cores: vips copy", QStringLiteral("vips"), files, vipsArguments, system);
     MeasuredWay pipe = perCore(

@@ -21,7 +21,8 @@ std::vector<Transformation> ofItem(const heif_context *context, uint32_t item, b
     for (int i = 0; i < count; ++i) {
         switch (heif_item_get_property_type(context, item, ids[i])) {
         case heif_item_property_type_transform_rotation:
-            steps.push_back({heif_item_get_property_transform_rotation_ccw(context, item, ids[i]), false, false});
+            steps.push_back(
+                {heif_item_get_property_transform_rotation_ccw(context, item, ids[i]), false, false});
             break;
         case heif_item_property_type_transform_mirror:
             steps.push_back({0, true,
@@ -39,8 +40,7 @@ std::vector<Transformation> ofItem(const heif_context *context, uint32_t item, b
 
 // Each step gives the new picture's pixel (x, y) from the current picture's pixel s(x, y), an affine
 // map; composed with the map so far, it leads from the new picture to the stored one.
-UprightMap::UprightMap(Size stored, const std::vector<Transformation> &transformations)
-    : m_upright(stored)
+UprightMap::UprightMap(Size stored, const std::vector<Transformation> &transformations) : m_upright(stored)
 {
     for (const Transformation &step : transformations) {
         const int64_t lastX = int64_t(m_upright.width) - 1;

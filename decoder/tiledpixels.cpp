@@ -74,8 +74,9 @@ std::optional<Layout> layoutOf(const heif_context *context, const heif_image_han
         heif_image_handle_get_image_tiling(primary, 0, &layout.tiling).code != heif_error_Ok)
         return std::nullopt;
     const heif_image_tiling &tiling = layout.tiling;
-    if (tiling.num_columns == 0 || tiling.num_rows == 0 || tiling.num_columns * uint64_t(tiling.num_rows) < 2 ||
-        tiling.tile_width == 0 || tiling.tile_height == 0 ||
+    if (tiling.num_columns == 0 || tiling.num_rows == 0 ||
+        tiling.num_columns * uint64_t(tiling.num_rows) < 2 || tiling.tile_width == 0 ||
+        tiling.tile_height == 0 ||
         (uint64_t(tiling.image_width) + tiling.tile_width - 1) / tiling.tile_width != tiling.num_columns ||
         (uint64_t(tiling.image_height) + tiling.tile_height - 1) / tiling.tile_height != tiling.num_rows ||
         tiling.number_of_extra_dimensions != 0 || !evenChroma(primary, tiling))
@@ -253,7 +254,8 @@ public:
             const heif_image *tile = tiles[m_layout.linesAreColumns ? tileRow : column];
             const uint8_t *plane = heif_image_get_plane_readonly(tile, heif_channel_interleaved, &stride);
             const uint8_t *source = plane + size_t(localY) * size_t(stride) + localX * m_layout.pixelBytes;
-            const ptrdiff_t step = ptrdiff_t(stepX) * ptrdiff_t(m_layout.pixelBytes) + ptrdiff_t(stepY) * stride;
+            const ptrdiff_t step =
+                ptrdiff_t(stepX) * ptrdiff_t(m_layout.pixelBytes) + ptrdiff_t(stepY) * stride;
             uint8_t *target = row + size_t(x) * m_layout.pixelBytes;
             if (m_layout.pixelBytes == 3)
                 copyPixels<3>(target, source, step, count);
@@ -292,8 +294,10 @@ bool write(const heif_context *context, const heif_image_handle *primary, const 
     PixelWriter::sendPpmHeader(header);
     const RowGatherer gatherer(*layout);
     const size_t rowBytes = size_t(header.width) * layout->pixelBytes;
-    const uint32_t lineExtent = layout->linesAreColumns ? layout->tiling.tile_width : layout->tiling.tile_height;
-    const uint32_t storedExtent = layout->linesAreColumns ? layout->tiling.image_width : layout->tiling.image_height;
+    const uint32_t lineExtent =
+        layout->linesAreColumns ? layout->tiling.tile_width : layout->tiling.tile_height;
+    const uint32_t storedExtent =
+        layout->linesAreColumns ? layout->tiling.image_width : layout->tiling.image_height;
     // A tile may reach past the picture (a grid of one column or row): the band holds the picture's rows.
     std::vector<uint8_t> band(rowBytes * std::min(lineExtent, storedExtent));
     TileQueue queue(primary, *layout);

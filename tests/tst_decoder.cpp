@@ -289,7 +289,8 @@ private slots:
         const DecoderRun run = DecoderPipeline::decode(photo);
         QCOMPARE(run.exitStatus, 0);
         const QList<quint32> header = run.size();
-        const QByteArray start = ppmHeader(QSize(int(header.value(0)), int(header.value(1))), header.value(2));
+        const QByteArray start =
+            ppmHeader(QSize(int(header.value(0)), int(header.value(1))), header.value(2));
         QVERIFY(run.pixels.startsWith(start));
         QCOMPARE(run.pixels.size(), start.size() + expected.size());
         QVERIFY2(run.pixels.mid(start.size()) == expected, "the decoder's pixels differ from libheif's");

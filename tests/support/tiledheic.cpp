@@ -57,7 +57,8 @@ bool encode(const QImage &picture, const QString &path, QSize tile,
     Q_UNUSED(initialised);
     const ContextPointer context(heif_context_alloc(), heif_context_free);
     heif_encoder *encoder = nullptr;
-    if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoder).code != heif_error_Ok)
+    if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoder).code !=
+        heif_error_Ok)
         return false;
     const EncoderPointer encoderOwner(encoder, heif_encoder_release);
     heif_encoder_set_lossy_quality(encoder, 90);
@@ -90,7 +91,8 @@ bool encode(const QImage &picture, const QString &path, QSize tile,
                 .code != heif_error_Ok)
             return false;
     }
-    return heif_context_write_to_file(context.get(), QFile::encodeName(path).constData()).code == heif_error_Ok;
+    return heif_context_write_to_file(context.get(), QFile::encodeName(path).constData()).code ==
+           heif_error_Ok;
 }
 
 QByteArray libheifPixels(const QString &path)
