@@ -1,6 +1,6 @@
 #include "conversion/conversionrun.h"
 
-#include "conversion/childenvironment.h"
+#include "conversion/conversioncommand.h"
 #include "conversion/conversionfailures.h"
 #include "conversion/conversionitem.h"
 #include "conversion/conversiontexts.h"
@@ -29,7 +29,6 @@ using namespace ConverterProvisioning;
 
 namespace {
 
-const QChar Quote = QLatin1Char('"');
 // How far past the item the window shows the run may go on starting items, each with a JPEG waiting for
 // its turn to be put in place.
 constexpr int MaxItemsAhead = 64;
@@ -326,7 +325,9 @@ void ConversionRun::launch(Job &job, ConversionItem &item)
         item.refuse(failure.description());
         return;
     }
-    const ProcessCommand command = commandFor(job, item, metadataArguments);
+    const ProcessCommand command = ConversionCommand::forItem(
+        {*job.folder, job.converterCommand, job.environment, job.maxRunning, converterLimits}, item,
+        metadataArguments);
     if (onCommand)
         onCommand(command);
     if (item.keepHdr && !item.isDirect())
@@ -464,42 +465,6 @@ void ConversionRun::finish(Job &job, ConversionItem &item)
     job.failures.add(item.index, item.inputPath, reason);
 }
 
-ProcessCommand ConversionRun::commandFor(const Job &job, const ConversionItem &item,
-                                         const QStringList &metadataArguments) const
-{
-    ProcessCommand command;
-    // The converter and its configuration are reached through the run folder's descriptor, which the
-    // converter inherits under the same number.
-    command.program = job.folder->descriptorPath(ConverterFileName);
-    if (item.isDirect()) {
-        // A file that is no HEIF picture is read by the converter itself: the very file the program opened
-        // and checked, on its standard input, its format found from its content. No name of it reaches
-        // the converter, and "-" is read as a file, never as an instruction.
-        command.arguments = QStringList{QStringLiteral("-define"), QStringLiteral("filename:literal=true"),
-                                        QStringLiteral("-")};
-        command.descriptors.push_back({STDIN_FILENO, item.photo});
-    } else {
-        // The decoder's pixels come on the standard input.
-        command.arguments = QStringList{QStringLiteral("ppm:-")};
-        command.descriptors.push_back({STDIN_FILENO, item.decoder->pixelsDescriptor()});
-    }
-    // The JPEG goes to the standard output: a new file of the program's own, put in place once complete.
-    command.arguments << metadataArguments
-                      << QStringList{QStringLiteral("-quality"), QString::number(item.quality),
-                                     QStringLiteral("jpg:-")};
-    command.descriptors.push_back({STDOUT_FILENO, item.output->descriptor()});
-    command.descriptors.push_back({job.folder->descriptor(), job.folder->descriptor()});
-    command.commandLine = job.converterCommand + item.argumentText;
-    command.environment = ChildEnvironment::withHugePageMalloc(job.environment);
-    // Several converters at once share the cores between them, one each.
-    if (job.maxRunning > 1)
-        command.environment.insert(QStringLiteral("MAGICK_THREAD_LIMIT"), QStringLiteral("1"));
-    const int threads = job.maxRunning > 1 ? 1 : ConverterCapacity::usableCores();
-    command.limits =
-        converterLimits.forPicture(item.isDirect() ? 0 : item.decoder->header().pixelCount(), threads);
-    return command;
-}
-
 QString ConversionRun::OutputPath(const QString &inputPath, bool option1, const QString &outputFolder)
 {
     const QString folder = option1 ? outputFolder : GetFolderPath(inputPath);
@@ -516,11 +481,10 @@ QString ConversionRun::OutputPath(const QString &inputPath, bool option1, const 
 
 QString ConversionRun::ArgumentText(const QString &inputPath, int quality, const QString &outputPath)
 {
-    return QStringLiteral(" ") + Quote + inputPath + Quote + QStringLiteral(" -quality ") +
-           QString::number(quality) + QStringLiteral(" ") + Quote + outputPath + Quote;
+    return ConversionCommand::argumentText(inputPath, quality, outputPath);
 }
 
 QString ConversionRun::ConverterCommand(const QString &converterFolder)
 {
-    return Quote + converterFolder + PathStyle::native().separator + ConverterFileName + Quote;
+    return ConversionCommand::converterCommand(converterFolder);
 }

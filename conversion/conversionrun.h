@@ -111,8 +111,6 @@ private:
     bool hasRoomFor(const Job &job, const ConversionItem &item) const;
     bool keepsHdr() const;
     void finish(Job &job, ConversionItem &item);
-    ProcessCommand commandFor(const Job &job, const ConversionItem &item,
-                              const QStringList &metadataArguments) const;
 
     ConversionContext m_context;
     bool m_isConverting = false;
