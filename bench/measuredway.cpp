@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -51,6 +52,21 @@ double timed(const QString &program, const QStringList &arguments, const QProces
     return ok ? ms : -1;
 }
 
+// Touches 256 MB and frees it, so that every way starts with the machine's memory in the same state. On
+// the virtual machine, memory that has lain free for a while is given back to the host and costs whoever
+// touches it first many times its usual price: without this, a conversion's system time (its children's
+// huge pages most of all) varied by 0.3 s at random, whichever way it was.
+namespace {
+
+void settleMemory()
+{
+    const std::vector<char> memory(size_t(256) << 20, 1);
+    // The memory must really be touched: nothing else reads it.
+    asm volatile("" : : "r"(memory.data()) : "memory");
+}
+
+} // namespace
+
 MeasuredWay::MeasuredWay(const char *name, std::function<double()> work)
     : m_name(name), m_work(std::move(work))
 {
@@ -60,6 +76,7 @@ void MeasuredWay::measure()
 {
     if (m_skipped)
         return;
+    settleMemory();
     const double before = childrenCpuSeconds();
     const double ms = m_work();
     m_cpu.append(childrenCpuSeconds() - before);
