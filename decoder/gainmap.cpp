@@ -7,7 +7,6 @@
 #include "decoder/photoheader.h"
 
 #include <libheif/heif.h>
-#include <libheif/heif_properties.h>
 
 #include <algorithm>
 #include <array>
