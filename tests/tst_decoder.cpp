@@ -105,6 +105,21 @@ private:
         return ppmHeader(size).size() + qsizetype(size.width()) * size.height() * 3;
     }
 
+    // A small photo carrying the XMP packet, made and converted through the run at quality 90 into
+    // name.jpg; the JPEG's path, or empty (with the run's error output in the log) when it failed.
+    QString convertedWithXmp(const QByteArray &packet, const QString &name) const
+    {
+        const QString photo = path(name + u".heic"_s);
+        const QString jpeg = path(name + u".jpg"_s);
+        DecoderRun run;
+        if (!HeicSupport::encodeWithXmp(HeicSupport::testPicture(QSize(97, 65)), photo, packet) ||
+            !DecoderPipeline::convert(photo, 90, jpeg, &run)) {
+            qWarning("%s", run.errorOutput.constData());
+            return {};
+        }
+        return jpeg;
+    }
+
     static QString exiftool(const QStringList &arguments)
     {
         return ConversionSupport::outputOf(u"exiftool"_s, arguments);
@@ -421,11 +436,8 @@ private slots:
                 ? text.toLatin1()
                 : QByteArray("\xFF\xFE", 2) +
                       QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-        const QString photo = path(u"xmp.heic"_s);
-        QVERIFY(HeicSupport::encodeWithXmp(HeicSupport::testPicture(QSize(97, 65)), photo, packet));
-        const QString jpeg = path(u"xmp.jpg"_s);
-        DecoderRun run;
-        QVERIFY2(DecoderPipeline::convert(photo, 90, jpeg, &run), run.errorOutput.constData());
+        const QString jpeg = convertedWithXmp(packet, u"xmp"_s);
+        QVERIFY(!jpeg.isEmpty());
 
         const QByteArray written = HeicSupport::jpegXmp(TestFiles::readFile(jpeg));
         QStringDecoder utf8(QStringDecoder::Utf8);
@@ -457,11 +469,8 @@ private slots:
             "Item:Mime=\"image/jpeg\" Item:Length=\"52143\"/></rdf:li>\n"
             "    </rdf:Seq>\n   </Container:Directory>\n  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n"
             "<?xpacket end=\"w\"?>";
-        const QString photo = path(u"hdrgm.heic"_s);
-        QVERIFY(HeicSupport::encodeWithXmp(HeicSupport::testPicture(QSize(97, 65)), photo, packet));
-        const QString jpeg = path(u"hdrgm.jpg"_s);
-        DecoderRun run;
-        QVERIFY2(DecoderPipeline::convert(photo, 90, jpeg, &run), run.errorOutput.constData());
+        const QString jpeg = convertedWithXmp(packet, u"hdrgm"_s);
+        QVERIFY(!jpeg.isEmpty());
 
         const QByteArray written = HeicSupport::jpegXmp(TestFiles::readFile(jpeg));
         for (const char *claim : {"hdr-gain-map", "hdrgm", "GainMap", "Container"})
