@@ -340,40 +340,6 @@ void batch(const QString &name, const QStringList &files, const BareConverter &c
     std::printf("  longest stretch without event processing during the run: %.1f ms\n", longestDelayMs);
 }
 
-// A photo of the size with detail in it (a pattern in luma, gradients in chroma), made with libheif's encoder
-// from raw 4:2:0 frames.
-bool makeDetailedHeic(const QString &path, QSize size)
-{
-    const QString frames = path + QStringLiteral(".y4m");
-    QFile file(frames);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QStringLiteral("YUV4MPEG2 W%1 H%2 F1:1 Ip A1:1 C420jpeg\nFRAME\n")
-                   .arg(size.width())
-                   .arg(size.height())
-                   .toLatin1());
-    QByteArray row(size.width(), Qt::Uninitialized);
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x)
-            row[x] = char((x / 7 ^ y / 5) + (x * y >> 12));
-        file.write(row);
-    }
-    for (int plane = 0; plane < 2; ++plane) {
-        QByteArray chroma(size.width() / 2, Qt::Uninitialized);
-        for (int y = 0; y < size.height() / 2; ++y) {
-            for (int x = 0; x < size.width() / 2; ++x)
-                chroma[x] = char(plane == 0 ? 64 + x * 128 / size.width() : 64 + y * 128 / size.height());
-            file.write(chroma);
-        }
-    }
-    file.close();
-    const bool made = ConversionSupport::runs(
-        HeicSupport::HeifEnc,
-        {QStringLiteral("-p"), QStringLiteral("preset=ultrafast"), frames, QStringLiteral("-o"), path});
-    QFile::remove(frames);
-    return made;
-}
-
 qint64 recordedPeak(const QString &record)
 {
     QFile file(record);
@@ -386,7 +352,7 @@ void largePhoto(const QString &folder)
     QDir().mkpath(folder);
     const QString photo = folder + QStringLiteral("/IMG_LARGE.HEIC");
     const QSize size(12240, 16320);
-    if (!makeDetailedHeic(photo, size)) {
+    if (!HeicSupport::makeDetailedHeic(photo, size)) {
         std::fprintf(stderr, "Could not make the 200-megapixel photo\n");
         return;
     }
@@ -412,15 +378,6 @@ void largePhoto(const QString &folder)
                 runMs / heifDecMs, ConverterCapacity::decoderMemoryFor(pixels) >> 20);
 }
 
-// The picture written as a HEIC by heif-enc with its options (through a PNG beside it), however long
-// heif-enc takes on a loaded machine.
-bool encoded(const QImage &picture, const QString &path, const QStringList &options)
-{
-    const QString png = path + QStringLiteral(".png");
-    return picture.save(png, "PNG") &&
-           timed(HeicSupport::HeifEnc, options + QStringList{png, QStringLiteral("-o"), path}) >= 0;
-}
-
 // The picture of the photo, written again by heif-enc as an 8-bit and as a 10-bit photo (one piece, no
 // tiles): two more photos of the same size and content, coded as other phones and cameras code them.
 QList<std::pair<QString, QString>> photosFrom(const QString &photo, const QString &folder)
@@ -435,10 +392,10 @@ QList<std::pair<QString, QString>> photosFrom(const QString &photo, const QStrin
                                  QStringLiteral("preset=fast")};
     const QString eightBit = folder + QStringLiteral("/heif-enc-8bit.heic");
     const QString tenBit = folder + QStringLiteral("/heif-enc-10bit.heic");
-    if (encoded(picture, eightBit, options))
+    if (HeicSupport::encode(picture, eightBit, options))
         photos.append({QStringLiteral("8-bit heif-enc photo (4032x3024, 4:2:0)"), eightBit});
-    if (encoded(picture.convertToFormat(QImage::Format_RGBX64), tenBit,
-                options + QStringList{QStringLiteral("-b"), QStringLiteral("10")}))
+    if (HeicSupport::encode(picture.convertToFormat(QImage::Format_RGBX64), tenBit,
+                            options + QStringList{QStringLiteral("-b"), QStringLiteral("10")}))
         photos.append({QStringLiteral("10-bit heif-enc photo (4032x3024, 4:2:0)"), tenBit});
     return photos;
 }

@@ -14,12 +14,6 @@ using ConverterProvisioning::ConverterFileName;
 
 namespace ConversionCommand {
 
-namespace {
-
-const QChar Quote = QLatin1Char('"');
-
-} // namespace
-
 ProcessCommand forItem(const RunSetup &run, const ConversionItem &item, const QStringList &metadataArguments)
 {
     ProcessCommand command;
@@ -53,17 +47,6 @@ ProcessCommand forItem(const RunSetup &run, const ConversionItem &item, const QS
     command.limits =
         run.limits.forPicture(item.isDirect() ? 0 : item.decoder->header().pixelCount(), threads);
     return command;
-}
-
-QString argumentText(const QString &inputPath, int quality, const QString &outputPath)
-{
-    return QStringLiteral(" ") + Quote + inputPath + Quote + QStringLiteral(" -quality ") +
-           QString::number(quality) + QStringLiteral(" ") + Quote + outputPath + Quote;
-}
-
-QString converterCommand(const QString &converterFolder)
-{
-    return Quote + converterFolder + PathStyle::native().separator + ConverterFileName + Quote;
 }
 
 } // namespace ConversionCommand

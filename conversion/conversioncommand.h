@@ -18,7 +18,7 @@ namespace ConversionCommand {
 struct RunSetup
 {
     const RunFolder &folder;
-    // The converter's path as the command line begins (see converterCommand).
+    // The converter's path as the command line begins (see ConversionRun::ConverterCommand).
     const QString &converterCommand;
     const QProcessEnvironment &environment;
     // How many converters may run at once.
@@ -29,10 +29,5 @@ struct RunSetup
 // The command that converts the item once its JPEG file is made and its decoder has read the photo's header;
 // metadataArguments embed the photo's profile, XMP and Exif (see MetadataArguments).
 ProcessCommand forItem(const RunSetup &run, const ConversionItem &item, const QStringList &metadataArguments);
-
-// Everything of the command line after the converter: the quoted input, the quality, the quoted output.
-QString argumentText(const QString &inputPath, int quality, const QString &outputPath);
-// The converter's path in a run's converter folder, in double quotes, as the command line begins.
-QString converterCommand(const QString &converterFolder);
 
 } // namespace ConversionCommand

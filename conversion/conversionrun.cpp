@@ -29,6 +29,12 @@ using namespace ConverterProvisioning;
 
 namespace {
 
+const QChar Quote = QLatin1Char('"');
+
+} // namespace
+
+namespace {
+
 // How far past the item the window shows the run may go on starting items, each with a JPEG waiting for
 // its turn to be put in place.
 constexpr int MaxItemsAhead = 64;
@@ -304,7 +310,7 @@ bool ConversionRun::chooseOutput(Job &job, ConversionItem &item)
     trap.step(152, [&] {
         item.quality = options.quality();
         item.keepFileDate = !options.keepFileDate || options.keepFileDate();
-        item.keepHdr = !options.keepHdr || options.keepHdr();
+        item.keepHdr = keepsHdr();
         item.argumentText = ArgumentText(item.inputPath, item.quality, item.outputPath);
     });
     return !option1;
@@ -481,10 +487,11 @@ QString ConversionRun::OutputPath(const QString &inputPath, bool option1, const 
 
 QString ConversionRun::ArgumentText(const QString &inputPath, int quality, const QString &outputPath)
 {
-    return ConversionCommand::argumentText(inputPath, quality, outputPath);
+    return QStringLiteral(" ") + Quote + inputPath + Quote + QStringLiteral(" -quality ") +
+           QString::number(quality) + QStringLiteral(" ") + Quote + outputPath + Quote;
 }
 
 QString ConversionRun::ConverterCommand(const QString &converterFolder)
 {
-    return ConversionCommand::converterCommand(converterFolder);
+    return Quote + converterFolder + PathStyle::native().separator + ConverterFileName + Quote;
 }

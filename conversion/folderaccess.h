@@ -34,4 +34,7 @@ QByteArray randomName(const QByteArray &prefix, const QByteArray &suffix = QByte
 // The system's description of an error number.
 QString systemError(int error);
 
+// Closes the descriptor when it is open, and marks it closed (-1).
+void closeQuietly(int &fd);
+
 } // namespace FolderAccess

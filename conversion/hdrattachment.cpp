@@ -3,6 +3,7 @@
 #include "conversion/conversionfailures.h"
 #include "conversion/conversiontexts.h"
 #include "conversion/decoderheader.h"
+#include "conversion/folderaccess.h"
 #include "conversion/pendingoutput.h"
 #include "conversion/runningprocess.h"
 #include "conversion/ultrahdrjpeg.h"
@@ -19,11 +20,6 @@ namespace {
 
 // The most a JPEG may weigh for the program to read it back: far above any photo's.
 constexpr qint64 MaxJpegBytes = qint64(1) << 31;
-
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
 
 // A new unnamed file in the folder, open for reading and writing; -1 when none can be made.
 int unnamedFile(int folder)
@@ -72,13 +68,6 @@ bool replaceContents(int fd, const QByteArray &bytes)
     return ::ftruncate(fd, 0) == 0 && writeAt(fd, bytes, 0);
 }
 
-void closeQuietly(int &fd)
-{
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
-}
-
 } // namespace
 
 HdrAttachment::HdrAttachment(const ProcessCommand &photoCommand, int runFolderDescriptor, int quality)
@@ -113,7 +102,7 @@ bool HdrAttachment::start(const DecoderHeader &header)
     m_output = unnamedFile(m_folder);
     if (m_input < 0 || m_output < 0 ||
         !writeAt(m_input, pgm(header.gainMapWidth, header.gainMapHeight, header.gainMapSamples), 0)) {
-        refuse(ConversionTexts::GainMapNotEncoded.arg(systemError()));
+        refuse(ConversionTexts::GainMapNotEncoded.arg(FolderAccess::systemError(errno)));
         return false;
     }
     // Its standard input and output are these files; every other descriptor stays the photo's.
@@ -121,9 +110,6 @@ bool HdrAttachment::start(const DecoderHeader &header)
         if (number == STDIN_FILENO || number == STDOUT_FILENO)
             own = number == STDIN_FILENO ? m_input : m_output;
     }
-    if (std::none_of(m_command.descriptors.begin(), m_command.descriptors.end(),
-                     [](const auto &pair) { return pair.first == STDIN_FILENO; }))
-        m_command.descriptors.push_back({STDIN_FILENO, m_input});
     m_process = std::make_unique<RunningProcess>();
     m_process->onEnded = [this] {
         if (onEnded)
@@ -165,7 +151,7 @@ void HdrAttachment::attachTo(PendingOutput &output)
         return;
     }
     if (!replaceContents(output.descriptor(), file)) {
-        const QString reason = systemError();
+        const QString reason = FolderAccess::systemError(errno);
         // The SDR JPEG goes back as it was: the file had room for it before.
         replaceContents(output.descriptor(), photo);
         refuse(reason);
@@ -180,6 +166,6 @@ void HdrAttachment::refuse(const QString &reason)
 
 void HdrAttachment::closeFiles()
 {
-    closeQuietly(m_input);
-    closeQuietly(m_output);
+    FolderAccess::closeQuietly(m_input);
+    FolderAccess::closeQuietly(m_output);
 }

@@ -2,6 +2,7 @@
 
 #include "conversion/childenvironment.h"
 #include "conversion/conversiontexts.h"
+#include "conversion/folderaccess.h"
 #include "conversion/runningprocess.h"
 
 #include <QProcess>
@@ -25,18 +26,6 @@ constexpr int LimitExitCode = 3;
 // a few large writes, with far fewer switches between it and the converter than the default 64 KB.
 constexpr int PixelPipeBytes = 1024 * 1024;
 
-void closeQuietly(int &fd)
-{
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
-}
-
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
 // "SIGABRT" for 6.
 QString signalName(int number)
 {
@@ -51,7 +40,7 @@ PhotoDecoder::PhotoDecoder() : m_process(std::make_unique<RunningProcess>()) {}
 PhotoDecoder::~PhotoDecoder()
 {
     closeControl();
-    closeQuietly(m_pixels);
+    FolderAccess::closeQuietly(m_pixels);
 }
 
 QString PhotoDecoder::libheifVersion(const QString &program)
@@ -69,9 +58,9 @@ bool PhotoDecoder::start(const QString &program, int photoDescriptor, const Deco
     int pixels[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control) != 0 ||
         ::pipe2(pixels, O_CLOEXEC) != 0) {
-        m_startFailure = ConversionTexts::DecoderNotStarted.arg(systemError());
+        m_startFailure = ConversionTexts::DecoderNotStarted.arg(FolderAccess::systemError(errno));
         for (int fd : {control[0], control[1], pixels[0], pixels[1]})
-            closeQuietly(fd);
+            FolderAccess::closeQuietly(fd);
         return false;
     }
     // Where the system refuses, the default size only costs time.
@@ -173,7 +162,7 @@ void PhotoDecoder::cancel()
 {
     m_told = true;
     closeControl();
-    closeQuietly(m_pixels);
+    FolderAccess::closeQuietly(m_pixels);
 }
 
 void PhotoDecoder::stopAfter(int milliseconds)
@@ -189,7 +178,7 @@ void PhotoDecoder::closeControl()
     m_notifier.reset();
     if (m_deadline && hasEnded())
         m_deadline->stop();
-    closeQuietly(m_control);
+    FolderAccess::closeQuietly(m_control);
 }
 
 bool PhotoDecoder::hasEnded() const

@@ -18,8 +18,6 @@ public:
     bool open(const QString &photoPath);
     // The open folder; -1 when there is none.
     int descriptor() const { return m_fd; }
-    // The photo's name in it.
-    QString photoName() const { return m_photoName; }
     // Opens the photo in the folder for reading, never through a link and without blocking on a pipe
     // (CLOEXEC); -1 with errno set when it cannot.
     int openPhoto() const;

@@ -21,6 +21,7 @@
 namespace {
 
 using ImagePointer = std::unique_ptr<heif_image, decltype(&heif_image_release)>;
+using OptionsPointer = std::unique_ptr<heif_decoding_options, decltype(&heif_decoding_options_free)>;
 using Orientation::UprightMap;
 
 // How the tiles lie and in which order the rows need them.
@@ -37,10 +38,12 @@ struct Layout
     size_t pixelBytes = 3;
     heif_chroma chroma = heif_chroma_interleaved_RGB;
 
+    // The stored picture's line that comes as line number line of the rows.
+    uint32_t storedLine(uint32_t line) const { return linesBackwards ? lineCount - 1 - line : line; }
     // The tile at position index along line number line (in row order).
     std::pair<uint32_t, uint32_t> tile(uint32_t line, uint32_t index) const
     {
-        const uint32_t stored = linesBackwards ? lineCount - 1 - line : line;
+        const uint32_t stored = storedLine(line);
         return linesAreColumns ? std::pair{stored, index} : std::pair{index, stored};
     }
 };
@@ -178,26 +181,23 @@ private:
     {
         const auto [column, row] =
             m_layout.tile(uint32_t(index / m_layout.tilesPerLine), uint32_t(index % m_layout.tilesPerLine));
-        heif_decoding_options *options = heif_decoding_options_alloc();
-        heif_image *image = nullptr;
         try {
+            const OptionsPointer options(heif_decoding_options_alloc(), heif_decoding_options_free);
             if (!options)
                 throw Failure{Failure::LimitHit, Reasons::NeedsMoreMemory};
             // The tiles as stored: the rows below turn them.
             options->ignore_transformations = 1;
+            heif_image *image = nullptr;
             const heif_error result = heif_image_handle_decode_image_tile(
-                m_primary, &image, heif_colorspace_RGB, m_layout.chroma, options, column, row);
+                m_primary, &image, heif_colorspace_RGB, m_layout.chroma, options.get(), column, row);
             ImagePointer owned(image, heif_image_release);
-            image = nullptr;
             throwIfFailed(result);
-            heif_decoding_options_free(options);
             return owned;
         } catch (const Failure &thrown) {
             failure = thrown;
         } catch (const std::bad_alloc &) {
             failure = Failure{Failure::LimitHit, Reasons::NeedsMoreMemory};
         }
-        heif_decoding_options_free(options);
         return ImagePointer(nullptr, heif_image_release);
     }
 
@@ -306,8 +306,7 @@ bool write(const heif_context *context, const heif_image_handle *primary, const 
         const heif_image *const *tiles = queue.line(line);
         checkTiles(tiles, *layout, header);
         // The line's rows: a whole tile's, or what is left of the picture in its last tile.
-        const uint32_t storedLine = layout->linesBackwards ? layout->lineCount - 1 - line : line;
-        const uint32_t rows = std::min(lineExtent, storedExtent - storedLine * lineExtent);
+        const uint32_t rows = std::min(lineExtent, storedExtent - layout->storedLine(line) * lineExtent);
         for (uint32_t i = 0; i < rows; ++i)
             gatherer.gather(y + i, tiles, band.data() + size_t(i) * rowBytes);
         PixelWriter::send(band.data(), size_t(rows) * rowBytes);

@@ -372,7 +372,10 @@ private slots:
         }
         const QString jpeg = path(u"exif.jpg"_s);
         DecoderRun run;
-        QVERIFY2(DecoderPipeline::convert(photo, 90, jpeg, &run), run.errorOutput.constData());
+        // The iPhone photo's JPEG without its gain map: exiftool 12.57's validation does not know the
+        // Ultra HDR JPEG's ISO record ("Unknown APP2 segment"); tst_ultrahdr checks that JPEG's metadata.
+        const bool keepHdr = kind != QLatin1String("iphone");
+        QVERIFY2(DecoderPipeline::convert(photo, 90, jpeg, &run, keepHdr), run.errorOutput.constData());
 
         const QString validation = exiftool({u"-validate"_s, u"-warning"_s, u"-a"_s, jpeg});
         QVERIFY2(!validation.contains(u"Warning"_s) && validation.contains(u"OK"_s), qPrintable(validation));

@@ -130,14 +130,6 @@ private slots:
         QCOMPARE(tested.sdr.size(), reference.sdr.size());
         const double difference = medianDifference(tested, reference, inStops);
         qInfo("median difference: %.4f%s", difference, inStops ? " stops" : "");
-        Rendition sdrOnly = tested;
-        sdrOnly.map = reference.map;
-        sdrOnly.values = reference.values;
-        Rendition mapOnly = reference;
-        mapOnly.map = tested.map;
-        mapOnly.values = tested.values;
-        Rendition noMap = tested;
-        noMap.values = GainValues();
         QVERIFY2(difference < limit, qPrintable(QString::number(difference)));
         // The SDR picture alone is far from it: the comparison sees a map that is missing or wrong.
         Rendition sdrAlone = tested;

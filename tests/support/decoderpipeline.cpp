@@ -168,8 +168,6 @@ Decoder startDecoder(const QString &photo, const QStringList &arguments, int pix
     return decoder;
 }
 
-// The converter's arguments for the profile records the decoder reported, written as files in the folder.
-// The converter tells a profile's kind by its file's extension; Exif goes as the APP1 segment's payload.
 } // namespace
 
 QStringList DecoderRun::tags() const
@@ -222,16 +220,14 @@ DecoderRun decode(const QString &photo, const QStringList &arguments, char answe
     return run;
 }
 
-bool convert(const QString &photo, int quality, const QString &jpeg, DecoderRun *report)
+bool convert(const QString &photo, int quality, const QString &jpeg, DecoderRun *report, bool keepHdr)
 {
     // The header the decoder reports, for the test to look at; the JPEG comes from the run itself.
     if (report)
         *report = decode(photo, {}, 0);
     ConversionRunFixture fixture;
     fixture.quality = quality;
-    // The photo's own pictures and metadata as the decoder reports them: an iPhone photo's gain map is
-    // tst_ultrahdr's (exiftool 12.57's validation does not know its ISO record).
-    fixture.keepHdr = false;
+    fixture.keepHdr = keepHdr;
     fixture.option1 = true;
     fixture.option2 = false;
     fixture.text1 = fixture.folder(QStringLiteral("out"));

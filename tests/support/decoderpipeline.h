@@ -41,7 +41,9 @@ DecoderRun decode(const QString &photo, const QStringList &arguments = {}, char 
 
 // Converts the photo through the conversion run itself, as the window starts it, at that quality into
 // the JPEG given; true when the run said "Done.". The decoder's header report goes to run when one is
-// given (its error output then also carries a message of the run that was not "Done.").
-bool convert(const QString &photo, int quality, const QString &jpeg, DecoderRun *run = nullptr);
+// given (its error output then also carries a message of the run that was not "Done."). keepHdr is the
+// KeepHdr setting, on by default as for users.
+bool convert(const QString &photo, int quality, const QString &jpeg, DecoderRun *run = nullptr,
+             bool keepHdr = true);
 
 } // namespace DecoderPipeline

@@ -163,18 +163,55 @@ QString exifOf(const QString &path)
         {QStringLiteral("-format"), QStringLiteral("%[orientation]\n%[EXIF:*]"), path});
 }
 
-bool makeGreyHeic(const QString &path, QSize size)
+} // namespace HeicSupport
+
+namespace {
+
+// The HEIC heif-enc makes of one raw 4:2:0 frame of the size (luma rows, then the two chroma planes).
+bool heicOfFrame(const QString &path, QSize size, const QByteArray &frame)
 {
     const QString frames = path + QStringLiteral(".y4m");
-    const qsizetype lumaSize = qsizetype(size.width()) * size.height();
+    QFile file(frames);
     const QByteArray header = QStringLiteral("YUV4MPEG2 W%1 H%2 F1:1 Ip A1:1 C420jpeg\nFRAME\n")
                                   .arg(size.width())
                                   .arg(size.height())
                                   .toLatin1();
-    return TestFiles::writeFile(frames, header + QByteArray(lumaSize + lumaSize / 2, char(128))) &&
-           ConversionSupport::runs(HeifEnc, {QStringLiteral("-p"), QStringLiteral("preset=ultrafast"), frames,
-                                             QStringLiteral("-o"), path}) &&
-           QFile::remove(frames);
+    // The header and the frame apart: a frame of 200 megapixels is not copied once more.
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(header) == header.size() &&
+                         file.write(frame) == frame.size() && file.flush();
+    file.close();
+    const bool made =
+        written && ConversionSupport::runs(HeicSupport::HeifEnc,
+                                           {QStringLiteral("-p"), QStringLiteral("preset=ultrafast"), frames,
+                                            QStringLiteral("-o"), path});
+    QFile::remove(frames);
+    return made;
+}
+
+} // namespace
+
+namespace HeicSupport {
+
+bool makeGreyHeic(const QString &path, QSize size)
+{
+    const qsizetype lumaSize = qsizetype(size.width()) * size.height();
+    return heicOfFrame(path, size, QByteArray(lumaSize + lumaSize / 2, char(128)));
+}
+
+bool makeDetailedHeic(const QString &path, QSize size)
+{
+    const qsizetype width = size.width();
+    const qsizetype height = size.height();
+    QByteArray frame(width * height + 2 * (width / 2) * (height / 2), Qt::Uninitialized);
+    char *sample = frame.data();
+    for (qsizetype y = 0; y < height; ++y)
+        for (qsizetype x = 0; x < width; ++x)
+            *sample++ = char((x / 7 ^ y / 5) + (x * y >> 12));
+    for (int plane = 0; plane < 2; ++plane)
+        for (qsizetype y = 0; y < height / 2; ++y)
+            for (qsizetype x = 0; x < width / 2; ++x)
+                *sample++ = char(plane == 0 ? 64 + x * 128 / width : 64 + y * 128 / height);
+    return heicOfFrame(path, size, frame);
 }
 
 QStringList nclxOptions(int primaries, int transfer)

@@ -39,6 +39,9 @@ bool libheifReadsIphonePhotos();
 
 // A plain grey HEIC of the size, made from raw frames (no converter limit applies to heif-enc).
 bool makeGreyHeic(const QString &path, QSize size);
+// The same with detail in it (a pattern in luma, gradients in chroma), for pixels that cost what a
+// photo's cost to code.
+bool makeDetailedHeic(const QString &path, QSize size);
 
 // An XMP packet as photo programs write one (a rating of four stars).
 inline const QByteArray RatingXmp = QByteArrayLiteral(
