@@ -1,5 +1,7 @@
 #include "decoder/appleheadroom.h"
 
+#include "decoder/bigendian.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -13,14 +15,6 @@ constexpr size_t EntriesOffset = 14;
 constexpr uint16_t SignedRational = 10;
 constexpr uint16_t Rational = 5;
 constexpr uint32_t Micro = 1'000'000;
-
-uint32_t bigEndian(const uint8_t *bytes, size_t length)
-{
-    uint32_t value = 0;
-    for (size_t i = 0; i < length; ++i)
-        value = value << 8 | bytes[i];
-    return value;
-}
 
 // The number in an attribute (name="3.2") or an element (<name>3.2</name>) right after the name.
 std::optional<double> numberAfter(const std::string &xmp, size_t position)
@@ -41,13 +35,13 @@ std::optional<double> numberAfter(const std::string &xmp, size_t position)
 // A rational entry's value; none for another type or an offset outside the note.
 std::optional<double> rationalAt(const uint8_t *data, size_t size, const uint8_t *entry)
 {
-    const uint16_t type = uint16_t(bigEndian(entry + 2, 2));
-    const uint32_t offset = bigEndian(entry + 8, 4);
-    if ((type != SignedRational && type != Rational) || bigEndian(entry + 4, 4) != 1 || offset > size ||
+    const uint16_t type = uint16_t(readBigEndian(entry + 2, 2));
+    const uint32_t offset = readBigEndian(entry + 8, 4);
+    if ((type != SignedRational && type != Rational) || readBigEndian(entry + 4, 4) != 1 || offset > size ||
         size - offset < 8)
         return std::nullopt;
-    const uint32_t numerator = bigEndian(data + offset, 4);
-    const uint32_t denominator = bigEndian(data + offset + 4, 4);
+    const uint32_t numerator = readBigEndian(data + offset, 4);
+    const uint32_t denominator = readBigEndian(data + offset + 4, 4);
     if (denominator == 0)
         return std::nullopt;
     if (type == SignedRational)
@@ -84,12 +78,12 @@ MakerTags makerTags(const uint8_t *data, size_t size)
     if (size < EntriesOffset + 2 || std::memcmp(data, MakerNoteHeader, sizeof MakerNoteHeader) != 0 ||
         data[12] != 'M' || data[13] != 'M')
         return tags;
-    const uint32_t count = bigEndian(data + EntriesOffset, 2);
+    const uint32_t count = readBigEndian(data + EntriesOffset, 2);
     if ((size - EntriesOffset - 2) / 12 < count)
         return tags;
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t *entry = data + EntriesOffset + 2 + 12 * i;
-        const uint16_t tag = uint16_t(bigEndian(entry, 2));
+        const uint16_t tag = uint16_t(readBigEndian(entry, 2));
         if (tag == 33)
             tags.tag33 = rationalAt(data, size, entry);
         else if (tag == 48)

@@ -128,9 +128,7 @@ GainMapOutcome read(heif_context *context, const heif_image_handle *primary, con
         outcome.notKept = OtherAspect;
     else if (!chooseValues(source, header, outcome.map))
         outcome.notKept = NoStrength;
-    else
-        outcome.kept = true;
-    if (!outcome.kept)
+    if (!outcome.kept())
         outcome.map = GainMap();
     return outcome;
 }

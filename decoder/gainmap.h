@@ -24,10 +24,11 @@ struct GainMap
 struct GainMapOutcome
 {
     bool photoHasMap = false;
-    // Set when the map is kept; else why not (empty when the photo has no map).
-    bool kept = false;
     GainMap map;
+    // Why the photo's map is not kept; empty when it is, or when the photo has none.
     std::string notKept;
+
+    bool kept() const { return photoHasMap && notKept.empty(); }
 };
 
 namespace GainMaps {

@@ -7,7 +7,7 @@ namespace GainMapRecords {
 
 bool send(const GainMapOutcome &outcome)
 {
-    if (!outcome.kept) {
+    if (!outcome.kept()) {
         return !outcome.photoHasMap ||
                Channel::write("NOHD", std::vector<uint8_t>(outcome.notKept.begin(), outcome.notKept.end()));
     }

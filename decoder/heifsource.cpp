@@ -1,5 +1,7 @@
 #include "decoder/heifsource.h"
 
+#include "decoder/bigendian.h"
+
 #include "decoder/failure.h"
 
 #include <libheif/heif.h>
@@ -19,16 +21,11 @@ constexpr size_t MinimumHeifSize = 12;
 // a few dozen; a file that hides its brand further is read by no one.
 constexpr size_t MaximumFileTypeBox = 1024 * 1024;
 
-uint32_t bigEndian(const uint8_t *bytes)
-{
-    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
-}
-
 // The bytes of the file-type box at the start of the file, as far as its size says (0: to the end of the
 // file; 1: a 64-bit size, which no file-type box needs), within the file and the bound.
 int fileTypeBoxLength(const uint8_t *file, size_t size)
 {
-    const uint32_t declared = bigEndian(file);
+    const uint32_t declared = readBigEndian(file);
     const size_t length = declared > 1 ? declared : size;
     return int(std::min({length, size, MaximumFileTypeBox}));
 }

@@ -1,5 +1,7 @@
 #include "decoder/tmapreader.h"
 
+#include "decoder/bigendian.h"
+
 namespace {
 
 constexpr uint8_t MultiChannelFlag = 0x80;
@@ -8,16 +10,11 @@ constexpr uint8_t CommonDenominatorFlag = 0x08;
 // Version byte, two versions, flags, two headrooms, five values of one channel.
 constexpr size_t OneChannelSize = 1 + 2 + 2 + 1 + 2 * 8 + 5 * 8;
 
-uint32_t bigEndian(const uint8_t *bytes)
-{
-    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
-}
-
 // Reads the fraction at *offset and moves past it; false for a zero denominator.
 bool take(const uint8_t *data, size_t &offset, Fraction &fraction)
 {
-    fraction.numerator = int32_t(bigEndian(data + offset));
-    fraction.denominator = bigEndian(data + offset + 4);
+    fraction.numerator = int32_t(readBigEndian(data + offset));
+    fraction.denominator = readBigEndian(data + offset + 4);
     offset += 8;
     return fraction.denominator != 0;
 }

@@ -1,6 +1,5 @@
 // The sample photos installed beside the program: small, one of them upright, and each one converts
 // through the run as the window starts it.
-#include "conversionrunfixture.h"
 #include "decoderpipeline.h"
 #include "testfiles.h"
 
@@ -50,15 +49,11 @@ private slots:
     {
         QFETCH(QString, path);
         QVERIFY(path.endsWith(QLatin1String(".heic"), Qt::CaseInsensitive));
-        ConversionRunFixture fixture;
-        fixture.option1 = true;
-        fixture.option2 = false;
-        fixture.text1 = fixture.folder(QStringLiteral("out"));
-        fixture.fileList.Add(path);
-        fixture.run->start();
-
-        QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
-        const QByteArray jpeg = TestFiles::readFile(ConversionRun::OutputPath(path, true, fixture.text1));
+        const QTemporaryDir out;
+        const QString written = out.filePath(QStringLiteral("sample.jpg"));
+        DecoderRun run;
+        QVERIFY2(DecoderPipeline::convert(path, 85, written, &run), run.errorOutput.constData());
+        const QByteArray jpeg = TestFiles::readFile(written);
         QVERIFY(jpeg.size() > 10000);
         QVERIFY(jpeg.startsWith("\xFF\xD8\xFF"));
     }

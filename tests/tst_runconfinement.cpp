@@ -3,7 +3,6 @@
 #include "testfiles.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QImage>
 #include <QtTest>
 
@@ -19,17 +18,6 @@ const QString FakeConverter = QStringLiteral(FAKECONVERTER_PATH);
 const QString FakeDecoder = QStringLiteral(FAKEDECODER_PATH);
 
 // Every file under a folder, by relative path, with its content.
-QMap<QString, QByteArray> tree(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(QDir(folder).relativeFilePath(path), TestFiles::readFile(path));
-    }
-    return files;
-}
-
 bool writePng(const QString &path, Qt::GlobalColor colour)
 {
     QImage picture(64, 48, QImage::Format_RGB32);
@@ -163,13 +151,13 @@ private slots:
             QVERIFY(TestFiles::writeFile(other + QStringLiteral("/IMG_0005.jpg"), "the older JPEG"));
             if (!startsAsLink)
                 QVERIFY(QFile::link(other, listed));
-            before = tree(other);
+            before = TestFiles::tree(other);
         };
 
         fixture.run->start();
 
         QVERIFY(!before.isEmpty());
-        QCOMPARE(tree(other), before);
+        QCOMPARE(TestFiles::tree(other), before);
         QCOMPARE(ConversionSupport::decodedSize(readAfter + QStringLiteral("/IMG_0005.jpg")), QSize(64, 48));
         QCOMPARE(fixture.shell.messageTexts(), QStringList{QStringLiteral("Done.")});
     }

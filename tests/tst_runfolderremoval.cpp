@@ -3,7 +3,6 @@
 #include "testfiles.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
@@ -33,17 +32,6 @@ QStringList entries(const QString &folder)
 }
 
 // Every file under a folder, by relative path, with its content.
-QMap<QString, QByteArray> tree(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(QDir(folder).relativeFilePath(path), readFile(path));
-    }
-    return files;
-}
-
 // A folder of the victim's files that looks like a run folder of ours (private, with a lock file): were
 // it ever reached through a link, it would be emptied.
 QString makeVictim(const QString &folder)
@@ -121,7 +109,7 @@ private slots:
         const QString base = sandbox.filePath(QStringLiteral("base"));
         QVERIFY(QDir().mkpath(base));
         const QString victim = makeVictim(sandbox.filePath(QStringLiteral("pictures")));
-        const QMap<QString, QByteArray> pictures = tree(victim);
+        const QMap<QString, QByteArray> pictures = TestFiles::tree(victim);
         OnlyBase only(sandbox.path(), base);
         RunFolder folder;
         folder.create();
@@ -139,7 +127,7 @@ private slots:
 
         folder.remove();
 
-        QCOMPARE(tree(victim), pictures);
+        QCOMPARE(TestFiles::tree(victim), pictures);
         QCOMPARE(entries(moved), QStringList());
         QVERIFY(QFileInfo(path).isSymLink() == (replacement == QLatin1String("link")));
         if (replacement == QLatin1String("folder"))
@@ -173,7 +161,7 @@ private slots:
         const QString other = makeVictim(base.filePath(QStringLiteral("other")));
         QVERIFY(QFile::link(other, base.filePath(QStringLiteral("quillmoor-run-link01"))));
         QVERIFY(makeLeftover(base.filePath(QStringLiteral("quillmoor-run-toolong"))));
-        const QMap<QString, QByteArray> others = tree(other);
+        const QMap<QString, QByteArray> others = TestFiles::tree(other);
 
         RunFolder::removeLeftovers();
 
@@ -188,7 +176,7 @@ private slots:
                                 QFileInfo(running.path()).fileName()};
         expected.sort();
         QCOMPARE(entries(base.path()), expected);
-        QCOMPARE(tree(other), others);
+        QCOMPARE(TestFiles::tree(other), others);
         QCOMPARE(entries(open), (QStringList{QStringLiteral(".lock"), QStringLiteral("convert.exe"),
                                              QStringLiteral("inner")}));
         QCOMPARE(readFile(running.descriptorPath(QStringLiteral("convert.exe"))), QByteArray("converter"));
@@ -233,10 +221,10 @@ private slots:
         QVERIFY(::chmod(QFile::encodeName(base).constData(), mode_t(baseMode)) == 0);
         QVERIFY(::chmod(QFile::encodeName(above).constData(), mode_t(aboveMode)) == 0);
         QVERIFY(!RunFolder::unfitReason(base).isEmpty());
-        const QMap<QString, QByteArray> before = tree(victim);
+        const QMap<QString, QByteArray> before = TestFiles::tree(victim);
         OnlyBase only(sandbox.path(), base);
         RunFolder::removeLeftovers();
-        QCOMPARE(tree(victim), before);
+        QCOMPARE(TestFiles::tree(victim), before);
     }
 
     void theCleanUpSwappedAtEachMomentRemovesNothingElse_data()
@@ -254,8 +242,8 @@ private slots:
         const QString leftover = base + QStringLiteral("/quillmoor-run-left01");
         QVERIFY(makeLeftover(leftover));
         const QString victim = makeVictim(sandbox.filePath(QStringLiteral("pictures")));
-        const QMap<QString, QByteArray> pictures = tree(victim);
-        const QMap<QString, QByteArray> left = tree(leftover);
+        const QMap<QString, QByteArray> pictures = TestFiles::tree(victim);
+        const QMap<QString, QByteArray> left = TestFiles::tree(leftover);
         OnlyBase only(sandbox.path(), base);
         const QString moved = sandbox.filePath(QStringLiteral("moved"));
         HookGuard guard;
@@ -266,11 +254,11 @@ private slots:
 
         RunFolder::removeLeftovers();
 
-        QCOMPARE(tree(victim), pictures);
+        QCOMPARE(TestFiles::tree(victim), pictures);
         QVERIFY(QFileInfo(leftover).isSymLink());
         // Swapped before it was opened, the leftover was not reached at all; after, only its contents went.
         const QMap<QString, QByteArray> none;
-        QCOMPARE(tree(moved), moment == QLatin1String("listed") ? left : none);
+        QCOMPARE(TestFiles::tree(moved), moment == QLatin1String("listed") ? left : none);
     }
 
     void theCleanUpRacedByExchangesRemovesNothingElse()
@@ -279,7 +267,7 @@ private slots:
         const QString base = sandbox.filePath(QStringLiteral("base"));
         QVERIFY(QDir().mkpath(base));
         const QString victim = makeVictim(sandbox.filePath(QStringLiteral("pictures")));
-        const QMap<QString, QByteArray> pictures = tree(victim);
+        const QMap<QString, QByteArray> pictures = TestFiles::tree(victim);
         OnlyBase only(sandbox.path(), base);
         const QByteArray leftover = QFile::encodeName(base + QStringLiteral("/quillmoor-run-race01"));
         const QByteArray link = QFile::encodeName(base + QStringLiteral("/swap"));
@@ -297,7 +285,7 @@ private slots:
                 RunFolder::removeLeftovers();
             done = true;
             racer.join();
-            QCOMPARE(tree(victim), pictures);
+            QCOMPARE(TestFiles::tree(victim), pictures);
         }
     }
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +13,8 @@ namespace TestFiles {
 bool writeFile(const QString &path, const QByteArray &content);
 // The whole file; empty when it cannot be read.
 QByteArray readFile(const QString &path);
+// Every file under the folder (hidden ones too), by its path from the folder, with its content.
+QMap<QString, QByteArray> tree(const QString &folder);
 // A file of the program's source tree, by its path from the top (dist/drag.ico...).
 QByteArray sourceFile(const QString &relative);
 // The names one of Qt's own file dialogs shows in a folder, sorted, once it has read as many as expected
