@@ -73,10 +73,7 @@ PendingOutput::~PendingOutput()
 
 bool PendingOutput::create(const QString &outputPath, FileKind kind)
 {
-    discard();
-    m_outputPath = outputPath;
-    m_error.clear();
-    m_nameTaken = false;
+    beginFor(outputPath);
     const QByteArray folder = QFile::encodeName(QFileInfo(outputPath).absolutePath());
     m_folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_folderFd < 0)
@@ -86,14 +83,19 @@ bool PendingOutput::create(const QString &outputPath, FileKind kind)
 
 bool PendingOutput::create(int folderFd, const QString &outputPath, FileKind kind)
 {
-    discard();
-    m_outputPath = outputPath;
-    m_error.clear();
-    m_nameTaken = false;
+    beginFor(outputPath);
     m_folderFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
     if (m_folderFd < 0)
         return fail(errno);
     return makeFile(kind);
+}
+
+void PendingOutput::beginFor(const QString &outputPath)
+{
+    discard();
+    m_outputPath = outputPath;
+    m_error.clear();
+    m_nameTaken = false;
 }
 
 bool PendingOutput::makeFile(FileKind kind)

@@ -88,6 +88,8 @@ private:
         Failed
     };
 
+    // Forgets any earlier file and starts over for the output path.
+    void beginFor(const QString &outputPath);
     bool makeFile(FileKind kind);
     bool makeUnnamed();
     bool makeHidden();
