@@ -82,7 +82,8 @@ bool orient(const heif_context *context, const heif_image_handle *primary, const
 }
 
 // The values for the map: the tone-map item's, else an Apple map's re-coded from its headroom.
-bool chooseValues(const GainMapSource &source, const PhotoHeader &header, GainMap &map)
+bool chooseValues(const GainMapSource &source, const heif_image_handle *mapHandle, const PhotoHeader &header,
+                  GainMap &map)
 {
     if (source.toneMap) {
         map.values = *source.toneMap;
@@ -90,7 +91,10 @@ bool chooseValues(const GainMapSource &source, const PhotoHeader &header, GainMa
     }
     if (!source.apple)
         return false;
-    std::vector<std::string> packets = source.mapXmp;
+    std::vector<std::string> packets;
+    for (const std::vector<uint8_t> &packet :
+         PhotoHeaders::metadataBlocks(mapHandle, "mime", "application/rdf+xml"))
+        packets.emplace_back(packet.begin(), packet.end());
     packets.emplace_back(header.xmp.begin(), header.xmp.end());
     const std::vector<uint8_t> note = GainMapSearch::makerNote(header.exif);
     const std::optional<double> headroom =
@@ -126,7 +130,7 @@ GainMapOutcome read(heif_context *context, const heif_image_handle *primary, con
         outcome.notKept = NotDecoded;
     else if (!orient(context, primary, header, outcome.map))
         outcome.notKept = OtherAspect;
-    else if (!chooseValues(source, header, outcome.map))
+    else if (!chooseValues(source, handle, header, outcome.map))
         outcome.notKept = NoStrength;
     if (!outcome.kept())
         outcome.map = GainMap();

@@ -100,25 +100,6 @@ void findAuxiliaryMap(const heif_image_handle *primary, GainMapSource &source)
     }
 }
 
-std::vector<std::string> xmpPackets(const heif_image_handle *handle)
-{
-    std::vector<std::string> packets;
-    const int count = heif_image_handle_get_number_of_metadata_blocks(handle, "mime");
-    std::vector<heif_item_id> ids(size_t(std::max(count, 0)));
-    heif_image_handle_get_list_of_metadata_block_IDs(handle, "mime", ids.data(), count);
-    for (const heif_item_id id : ids) {
-        const size_t size = heif_image_handle_get_metadata_size(handle, id);
-        if (std::strcmp(heif_image_handle_get_metadata_content_type(handle, id), "application/rdf+xml") !=
-                0 ||
-            size == 0 || size > PhotoHeaders::MaximumMetadataSize)
-            continue;
-        std::string packet(size, '\0');
-        if (heif_image_handle_get_metadata(handle, id, packet.data()).code == heif_error_Ok)
-            packets.push_back(std::move(packet));
-    }
-    return packets;
-}
-
 } // namespace
 
 namespace GainMapSearch {
@@ -129,12 +110,6 @@ GainMapSource find(heif_context *context, const heif_image_handle *primary, bool
     if (!ignoreToneMap)
         findToneMap(context, heif_image_handle_get_item_id(primary), source);
     findAuxiliaryMap(primary, source);
-    heif_image_handle *map = nullptr;
-    if (source.mapId != 0 &&
-        heif_context_get_image_handle(context, source.mapId, &map).code == heif_error_Ok) {
-        HandlePointer owned(map, heif_image_handle_release);
-        source.mapXmp = xmpPackets(map);
-    }
     return source;
 }
 

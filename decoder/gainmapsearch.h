@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
 struct heif_context;
@@ -18,10 +17,9 @@ struct GainMapSource
     uint32_t mapId = 0;
     // The tone-map item's values, when it has one this program reads.
     std::optional<GainMapValues> toneMap;
-    // It is Apple's: its strength may come from the XMP or the maker notes.
+    // It is Apple's: its strength may come from the XMP (the map's own, where Apple keeps
+    // HDRGainMapHeadroom, or the photo's) or the maker notes.
     bool apple = false;
-    // The map's own XMP packets (Apple keeps HDRGainMapHeadroom there).
-    std::vector<std::string> mapXmp;
 };
 
 namespace GainMapSearch {

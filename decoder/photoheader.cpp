@@ -28,32 +28,40 @@ std::vector<uint8_t> iccProfile(const heif_image_handle *handle)
     return profile;
 }
 
-// The first metadata block of the type (and content type, when given) that is neither empty nor too
-// large; empty when there is none.
-std::vector<uint8_t> metadataBlock(const heif_image_handle *handle, const char *type, const char *contentType)
+} // namespace
+
+namespace PhotoHeaders {
+
+std::vector<std::vector<uint8_t>> metadataBlocks(const heif_image_handle *handle, const char *type,
+                                                 const char *contentType, size_t most)
 {
+    std::vector<std::vector<uint8_t>> blocks;
     const int count = heif_image_handle_get_number_of_metadata_blocks(handle, type);
     if (count <= 0)
-        return {};
+        return blocks;
     std::vector<heif_item_id> ids(size_t(count), 0);
     heif_image_handle_get_list_of_metadata_block_IDs(handle, type, ids.data(), count);
     for (const heif_item_id id : ids) {
+        if (blocks.size() == most)
+            break;
         if (contentType &&
             std::strcmp(heif_image_handle_get_metadata_content_type(handle, id), contentType) != 0)
             continue;
         const size_t size = heif_image_handle_get_metadata_size(handle, id);
-        if (size == 0 || size > PhotoHeaders::MaximumMetadataSize)
+        if (size == 0 || size > MaximumMetadataSize)
             continue;
         std::vector<uint8_t> block(size);
         if (heif_image_handle_get_metadata(handle, id, block.data()).code == heif_error_Ok)
-            return block;
+            blocks.push_back(std::move(block));
     }
-    return {};
+    return blocks;
 }
 
-} // namespace
-
-namespace PhotoHeaders {
+std::vector<uint8_t> metadataBlock(const heif_image_handle *handle, const char *type, const char *contentType)
+{
+    std::vector<std::vector<uint8_t>> blocks = metadataBlocks(handle, type, contentType, 1);
+    return blocks.empty() ? std::vector<uint8_t>() : std::move(blocks.front());
+}
 
 PhotoHeader readPicture(const heif_image_handle *primary)
 {

@@ -41,4 +41,11 @@ PhotoHeader readPicture(const heif_image_handle *primary);
 // Adds the ICC profile, the XMP packet and the Exif, each fixed for the JPEG.
 void readMetadata(const heif_image_handle *primary, PhotoHeader &header);
 
+// The metadata blocks of the type (and content type, when given) that are neither empty nor too large,
+// at most the number given; the first of them alone.
+std::vector<std::vector<uint8_t>> metadataBlocks(const heif_image_handle *handle, const char *type,
+                                                 const char *contentType, size_t most = SIZE_MAX);
+std::vector<uint8_t> metadataBlock(const heif_image_handle *handle, const char *type,
+                                   const char *contentType);
+
 } // namespace PhotoHeaders
