@@ -7,7 +7,6 @@
 
 #include <QProcess>
 #include <QSocketNotifier>
-#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
@@ -100,14 +99,8 @@ bool PhotoDecoder::start(const QString &program, int photoDescriptor, const Deco
     m_notifier = std::make_unique<QSocketNotifier>(m_control, QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, &m_watcher, [this] { readHeader(); });
     // The decoding's time grows with the photo's size, which the header tells.
-    m_deadline = std::make_unique<QTimer>();
-    m_deadline->setSingleShot(true);
-    QObject::connect(m_deadline.get(), &QTimer::timeout, &m_watcher, [this] {
-        m_timedOut = true;
-        m_process->kill();
-    });
     m_limits = limits;
-    stopAfter(limits.headerMs);
+    m_process->stopAfter(limits.headerMs);
     return true;
 }
 
@@ -130,7 +123,7 @@ void PhotoDecoder::readHeader()
         }
         // After the header, the gain map's records come in while the decoder decodes.
         if (headerReady() && !wasReady) {
-            m_deadline->stop();
+            m_process->stopAfter(0);
             if (onChange)
                 onChange();
             return;
@@ -155,7 +148,8 @@ void PhotoDecoder::go(bool withGainMap)
         m_process->kill();
         return;
     }
-    stopAfter(int(m_limits.decodeBaseMs + header().pixelCount() / 1'000'000 * m_limits.decodeMsPerMegapixel));
+    m_process->stopAfter(
+        int(m_limits.decodeBaseMs + header().pixelCount() / 1'000'000 * m_limits.decodeMsPerMegapixel));
 }
 
 void PhotoDecoder::cancel()
@@ -165,19 +159,11 @@ void PhotoDecoder::cancel()
     FolderAccess::closeQuietly(m_pixels);
 }
 
-void PhotoDecoder::stopAfter(int milliseconds)
-{
-    if (!hasEnded())
-        m_deadline->start(milliseconds);
-}
-
 void PhotoDecoder::closeControl()
 {
     if (m_notifier)
         m_notifier->setEnabled(false);
     m_notifier.reset();
-    if (m_deadline && hasEnded())
-        m_deadline->stop();
     FolderAccess::closeQuietly(m_control);
 }
 
@@ -204,7 +190,7 @@ QString PhotoDecoder::failureReason() const
     if (!hasEnded())
         return QString();
     const ProcessOutcome outcome = m_process->outcome();
-    if (m_timedOut)
+    if (outcome.timedOut)
         return ConversionTexts::DecoderTooSlow;
     if (outcome.crashed)
         return ConversionTexts::DecoderStopped.arg(signalName(outcome.exitCode));

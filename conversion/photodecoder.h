@@ -10,7 +10,6 @@
 #include <memory>
 
 class QSocketNotifier;
-class QTimer;
 class RunningProcess;
 
 // The limits one decoder process runs under.
@@ -74,7 +73,6 @@ public:
 
 private:
     void readHeader();
-    void stopAfter(int milliseconds);
     void closeControl();
 
     std::unique_ptr<RunningProcess> m_process;
@@ -82,10 +80,8 @@ private:
     int m_control = -1;
     int m_pixels = -1;
     DecoderLimits m_limits;
-    bool m_timedOut = false;
     bool m_told = false;
     QString m_startFailure;
     std::unique_ptr<QSocketNotifier> m_notifier;
-    std::unique_ptr<QTimer> m_deadline;
     QObject m_watcher;
 };

@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -133,14 +134,27 @@ bool RunningProcess::start(const ProcessCommand &command)
     if (!m_started)
         m_startError = process.errorString();
     m_ended = !m_started;
-    m_wallClockMs = command.limits.wallClockMs;
-    if (m_started && m_wallClockMs > 0) {
+    stopAfter(command.limits.wallClockMs);
+    return m_started;
+}
+
+void RunningProcess::stopAfter(int milliseconds)
+{
+    if (!m_started || m_ended)
+        return;
+    m_wallClockMs = std::max(milliseconds, 0);
+    if (m_wallClockMs == 0) {
+        if (m_deadline)
+            m_deadline->stop();
+        return;
+    }
+    if (!m_deadline) {
         m_deadline = std::make_unique<QTimer>();
         m_deadline->setSingleShot(true);
         QObject::connect(m_deadline.get(), &QTimer::timeout, &m_watcher, [this] { stopForTime(); });
-        m_deadline->start(m_wallClockMs);
     }
-    return m_started;
+    m_deadlineClock.start();
+    m_deadline->start(m_wallClockMs);
 }
 
 void RunningProcess::stopForTime()
@@ -177,7 +191,7 @@ void RunningProcess::waitUntilEnded()
         return;
     // No event loop runs any more to end it on time: the wait itself keeps to its limit.
     if (m_wallClockMs > 0) {
-        const qint64 left = m_wallClockMs - m_clock.elapsed();
+        const qint64 left = m_wallClockMs - m_deadlineClock.elapsed();
         if (left <= 0 || !m_process->waitForFinished(int(left)))
             stopForTime();
     }

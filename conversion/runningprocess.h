@@ -37,6 +37,9 @@ public:
 
     // Ends the program at once (a decoder past its time).
     void kill();
+    // Ends the program once that many milliseconds have passed from now (replacing any earlier time);
+    // 0 lifts the limit. The command's wall-clock limit is set so at the start.
+    void stopAfter(int milliseconds);
 
     // Blocks until the program has ended (for the program's last moments, when no window waits any more);
     // a program with a wall-clock limit is ended when it runs past it meanwhile.
@@ -51,6 +54,7 @@ private:
     int m_errorFd = -1;
     std::unique_ptr<QTimer> m_deadline;
     int m_wallClockMs = 0;
+    QElapsedTimer m_deadlineClock; // since the wall-clock limit was last set
     bool m_timedOut = false;
     QObject m_watcher; // ends the connections with this object, also when the process outlives it
     QElapsedTimer m_clock;
